@@ -1,0 +1,26 @@
+# The two everyday commands: `make run` shows the cube, `make test` runs every test.
+BUILD ?= build
+PROGRAM ?= cullcube
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all build run test bench pictures fuzz clean
+
+all: build
+
+build:
+	@tools/deps.sh build
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@tools/run.sh $(BUILD) $(PROGRAM)
+
+test:
+	@tools/deps.sh test
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,24 @@
+// The PC as the programs address it: BIOS video service, video memory, I/O ports, keyboard poll.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+// Video memory at segment A000h; mode 13h shows its first 64000 bytes.
+inline constexpr std::size_t taille_memoire_video = 0x10000;
+extern std::uint8_t memoire_video[taille_memoire_video];
+
+// VGA input status register 1, and its vertical retrace bit.
+inline constexpr std::uint16_t port_etat_vga = 0x3DA;
+inline constexpr std::uint8_t bit_retour_vertical = 0x08;
+
+// Interrupt 10h with AX as given; function 00h (set video mode) is the one the machine knows.
+void int10h(std::uint16_t ax);
+// An 8-bit port read.
+std::uint8_t inportb(std::uint16_t port);
+// True when a keystroke is waiting; never blocks, never consumes it.
+bool kbhit();
+
+} // namespace pc

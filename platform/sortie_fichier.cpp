@@ -1,0 +1,97 @@
+#include "platform/sortie_fichier.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pc {
+
+SortieFichier::~SortieFichier() { abandonne(); }
+
+bool SortieFichier::echoue(const char* quoi, int code, std::string& erreur) {
+    erreur = chemin_ + ": " + quoi + std::strerror(code);
+    return false;
+}
+
+bool SortieFichier::ouvre(const std::string& chemin, std::string& erreur) {
+    abandonne();
+    chemin_ = chemin;
+    struct stat etat;
+    int fd;
+    if (stat(chemin.c_str(), &etat) == 0 && !S_ISREG(etat.st_mode)) {
+        if (S_ISDIR(etat.st_mode)) return echoue("", EISDIR, erreur);
+        fd = open(chemin.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return echoue("cannot open: ", errno, erreur);
+    } else {
+        std::string modele = chemin + ".XXXXXX";
+        fd = mkostemp(modele.data(), O_CLOEXEC);
+        if (fd < 0) return echoue("cannot create: ", errno, erreur);
+        // mkstemp makes the file private; give it the mode a new file would get.
+        mode_t masque = umask(0);
+        umask(masque);
+        fchmod(fd, 0666 & ~masque);
+        temporaire_ = modele;
+    }
+    flux_ = fdopen(fd, "wb");
+    if (!flux_) {
+        int code = errno;
+        close(fd);
+        abandonne();
+        return echoue("cannot open: ", code, erreur);
+    }
+    return true;
+}
+
+bool SortieFichier::ecrit(const void* octets, std::size_t taille, std::string& erreur) {
+    if (!flux_) return echoue("write failed: ", EBADF, erreur);
+    if (std::fwrite(octets, 1, taille, flux_) != taille) {
+        int code = errno ? errno : EIO;
+        return echoue("write failed: ", code, erreur);
+    }
+    return true;
+}
+
+bool SortieFichier::termine(std::string& erreur) {
+    if (!flux_) return echoue("write failed: ", EBADF, erreur);
+    errno = 0;
+    bool ok = std::fflush(flux_) == 0 && !std::ferror(flux_);
+    int code = errno ? errno : EIO;
+    if (ok && !temporaire_.empty() && fsync(fileno(flux_)) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (std::fclose(flux_) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    flux_ = nullptr;
+    if (!ok) {
+        abandonne();
+        return echoue("write failed: ", code, erreur);
+    }
+    if (!temporaire_.empty()) {
+        if (std::rename(temporaire_.c_str(), chemin_.c_str()) != 0) {
+            code = errno;
+            abandonne();
+            return echoue("cannot rename into place: ", code, erreur);
+        }
+        temporaire_.clear();
+    }
+    return true;
+}
+
+void SortieFichier::abandonne() {
+    if (flux_) {
+        std::fclose(flux_);
+        flux_ = nullptr;
+    }
+    if (!temporaire_.empty()) {
+        unlink(temporaire_.c_str());
+        temporaire_.clear();
+    }
+}
+
+} // namespace pc

@@ -1,0 +1,4 @@
+#include "programs/boucle.h"
+#include "programs/cullcube/dessine_objet.h"
+
+int main() { cubes::demo(cubes::cullcube::dessine_objet); }

@@ -1,0 +1,86 @@
+#include "raster/ligne.h"
+
+#include "display/virtuel.h"
+
+namespace cubes {
+namespace {
+
+bool dans_ecran(int x, int y) { return x >= 0 && x < largeur_ecran && y >= 0 && y < hauteur_ecran; }
+
+// The same walk with an end point off the frame: it runs on wide integers, follows the column
+// and row of every pixel, and stores only those that fall inside.
+void ligne_hors_cadre(int x1, int y1, int x2, int y2, std::uint8_t coul) {
+    int ydiff = y2 - y1, sy = 1;
+    if (ydiff < 0) ydiff = -ydiff, sy = -1;
+    int xdiff = x2 - x1, sx = 1;
+    if (xdiff < 0) xdiff = -xdiff, sx = -1;
+    int x = x1, y = y1, deviation = 0;
+    if (xdiff > ydiff) {
+        for (int i = 0; i <= xdiff; i++) {
+            if (dans_ecran(x, y)) virtuel[y * largeur_ecran + x] = coul;
+            x += sx;
+            deviation += ydiff;
+            if (deviation > xdiff) deviation -= xdiff, y += sy;
+        }
+    } else {
+        for (int i = 0; i <= ydiff; i++) {
+            if (dans_ecran(x, y)) virtuel[y * largeur_ecran + x] = coul;
+            y += sy;
+            deviation += xdiff;
+            if (deviation > 0) deviation -= ydiff, x += sx;
+        }
+    }
+}
+
+} // namespace
+
+void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t coul) {
+    if (!dans_ecran(x1, y1) || !dans_ecran(x2, y2)) {
+        ligne_hors_cadre(x1, y1, x2, y2, coul);
+        return;
+    }
+    std::uint16_t offset = std::uint16_t((y1 << 8) + (y1 << 6) + x1);
+    std::int16_t xdiff, ydiff, x_chan, y_chan, longueur;
+    std::int16_t deviation = 0;
+
+    ydiff = std::int16_t(y2 - y1);
+    if (ydiff < 0) {
+        ydiff = std::int16_t(-ydiff);
+        y_chan = -320;
+    } else {
+        y_chan = 320;
+    }
+    xdiff = std::int16_t(x2 - x1);
+    if (xdiff < 0) {
+        xdiff = std::int16_t(-xdiff);
+        x_chan = -1;
+    } else {
+        x_chan = 1;
+    }
+
+    if (xdiff > ydiff) {
+        longueur = std::int16_t(xdiff + 1);
+        for (std::int16_t i = 0; i < longueur; i++) {
+            virtuel[offset] = coul;
+            offset = std::uint16_t(offset + x_chan);
+            deviation = std::int16_t(deviation + ydiff);
+            if (deviation > xdiff) {
+                deviation = std::int16_t(deviation - xdiff);
+                offset = std::uint16_t(offset + y_chan);
+            }
+        }
+    } else {
+        longueur = std::int16_t(ydiff + 1);
+        for (std::int16_t i = 0; i < longueur; i++) {
+            virtuel[offset] = coul;
+            offset = std::uint16_t(offset + y_chan);
+            deviation = std::int16_t(deviation + xdiff);
+            if (deviation > 0) {
+                deviation = std::int16_t(deviation - ydiff);
+                offset = std::uint16_t(offset + x_chan);
+            }
+        }
+    }
+}
+
+} // namespace cubes
