@@ -1,0 +1,48 @@
+// Runs a built program the way a user would, with a chosen environment and standard input, and
+// gathers what it did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace essai {
+
+struct Lancement {
+    std::string programme; // wirecube, facecube, cullcube, or a path
+    // Set on top of the caller's environment, from which every CUBES_ setting, DISPLAY and
+    // WAYLAND_DISPLAY are removed first.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string entree;          // written to a pipe on standard input, unless sans_entree
+    bool sans_entree = true;     // standard input is /dev/null
+    double limite_secondes = 60; // killed with SIGKILL after this
+    int signal_apres_ms = -1;    // if >= 0, this signal is sent that long after the start
+    int signal = 0;
+};
+
+struct Resultat {
+    int statut = -1;     // exit status, or 128 + signal number
+    std::string sortie;  // standard output
+    std::string erreurs; // standard error
+    double secondes = 0; // wall time
+    double cpu = 0;      // user + system CPU seconds of the child
+};
+
+inline Lancement lancement(std::string programme,
+                           std::vector<std::pair<std::string, std::string>> env = {}) {
+    Lancement l;
+    l.programme = std::move(programme);
+    l.env = std::move(env);
+    return l;
+}
+
+// The path of a program built beside the tests.
+std::string chemin_programme(const std::string& nom);
+Resultat lance(const Lancement& l);
+
+std::vector<std::uint8_t> lit_fichier(const std::string& chemin);
+// A fresh empty directory under the build tree for one test's files.
+std::string dossier_temporaire(const std::string& nom);
+
+} // namespace essai

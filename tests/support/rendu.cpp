@@ -1,0 +1,53 @@
+#include "tests/support/rendu.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "display/virtuel.h"
+#include "geometry/cube.h"
+#include "geometry/matrice.h"
+#include "geometry/transformation.h"
+#include "programs/cullcube/dessine_objet.h"
+#include "programs/facecube/dessine_objet.h"
+#include "programs/wirecube/dessine_objet.h"
+
+namespace essai {
+namespace {
+
+void compose(int angle) {
+    using namespace cubes;
+    precalc();
+    ident_matrice(matrice);
+    echelle(matrice, 20.0f, 20.0f, 20.0f);
+    rotation(matrice, std::int16_t(angle), std::int16_t(angle), std::int16_t(angle));
+    translation(matrice, 0.0f, 0.0f, -100.0f);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> image_attendue(const std::string& programme, int angle) {
+    using namespace cubes;
+    std::vector<std::uint8_t> image(taille_ecran, 0);
+    std::uint8_t* avant = virtuel;
+    virtuel = image.data();
+    compose(angle);
+    if (programme == "wirecube") {
+        static fil::_objet cube;
+        fil::initialise_objet(&cube);
+        transformation(&cube, matrice);
+        wirecube::dessine_objet(&cube);
+    } else if (programme == "facecube" || programme == "cullcube") {
+        static plein::_objet cube;
+        plein::initialise_objet(&cube);
+        transformation(&cube, matrice);
+        if (programme == "facecube") facecube::dessine_objet(&cube);
+        else cullcube::dessine_objet(&cube);
+    } else {
+        virtuel = avant;
+        throw std::invalid_argument("no program named " + programme);
+    }
+    virtuel = avant;
+    return image;
+}
+
+} // namespace essai
