@@ -27,6 +27,9 @@ public:
     virtual void attend(horloge::time_point echeance);
     // Gives the screen back as it was before ouvre.
     virtual void ferme() = 0;
+    // The last resort when the program must end at once (a second signal during shut-down):
+    // gives the screen back using async-signal-safe calls only. No-op where nothing needs it.
+    virtual void urgence() {}
 };
 
 // Sleeps until the deadline, through any signal.
