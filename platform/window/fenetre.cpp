@@ -70,20 +70,15 @@ class Fenetre final : public Affichage {
 
     bool ouvre(const Reglages& reglages, const char* titre, std::string& erreur) override {
         aspect = reglages.aspect;
-        const char* x = std::getenv("DISPLAY");
-        const char* w = std::getenv("WAYLAND_DISPLAY");
-        const char* pilote = std::getenv("SDL_VIDEODRIVER");
-        if (!(x && *x) && !(w && *w) && !(pilote && *pilote)) {
-            erreur = "window: cannot open a window: no display server (DISPLAY and "
-                     "WAYLAND_DISPLAY are unset)";
-            return false;
-        }
+        std::string ou;
+        if (!choisit_pilote(ou, erreur)) return false;
         // The stand-in has its own signal handlers, and SDL's default of asking compositors to
         // step aside would disturb the whole desktop for a window.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return echoue("cannot open a window", erreur);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return echoue(("cannot open a window" + ou).c_str(), erreur);
         video_ouverte = true;
 
         SDL_Rect bureau{0, 0, 0, 0};
@@ -160,6 +155,40 @@ class Fenetre final : public Affichage {
     }
 
   private:
+    // A window belongs on a desktop: the display servers named in the environment, and no
+    // console or off-screen stand-ins that SDL would otherwise fall back on. A driver the user
+    // names is taken as it is.
+    static bool choisit_pilote(std::string& ou, std::string& erreur) {
+        const char* pilote = std::getenv("SDL_VIDEODRIVER");
+        if (pilote && *pilote) return true;
+        const char* x = std::getenv("DISPLAY");
+        const char* w = std::getenv("WAYLAND_DISPLAY");
+        std::string pilotes;
+        if (x && *x) {
+            pilotes = "x11";
+            ou = std::string(" on display ") + x;
+        }
+        const char* dossier = std::getenv("XDG_RUNTIME_DIR");
+        // A relative Wayland display lives in XDG_RUNTIME_DIR; without it the Wayland library
+        // would only print a complaint of its own.
+        bool wayland_joignable = w && *w && (w[0] == '/' || (dossier && *dossier));
+        if (wayland_joignable) {
+            pilotes += pilotes.empty() ? "wayland" : ",wayland";
+            ou += std::string(ou.empty() ? " on " : " or ") + "Wayland display " + w;
+        } else if (w && *w && pilotes.empty()) {
+            erreur = std::string("window: cannot open a window on Wayland display ") + w +
+                     ": XDG_RUNTIME_DIR is unset";
+            return false;
+        }
+        if (pilotes.empty()) {
+            erreur = "window: cannot open a window: no display server (DISPLAY and "
+                     "WAYLAND_DISPLAY are unset)";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, pilotes.c_str());
+        return true;
+    }
+
     bool echoue(const char* quoi, std::string& erreur) {
         erreur = std::string("window: ") + quoi + ": " + SDL_GetError();
         ferme();
