@@ -2,6 +2,7 @@
 // palette and at the window's scale, which keys end the run, and what happens with no server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -437,5 +438,142 @@ INSTANTIATE_TEST_SUITE_P(
                     CasImage{"facecube", "4:3", 1000, 600, large_4_3, "facecube_large"},
                     CasImage{"cullcube", "1:1", 960, 720, haut_1_1, "cullcube_haut"}),
     [](const auto& info) { return std::string(info.param.nom); });
+
+// Full screen needs a window manager to grant it, as on a desktop.
+class FenetreGeree : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!installe("Xvfb")) return;
+        serveur = new ServeurX;
+        if (!serveur->demarre(true, erreur_serveur)) return;
+    }
+    static void TearDownTestSuite() {
+        delete serveur;
+        serveur = nullptr;
+    }
+    void SetUp() override {
+        if (!installe("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(erreur_serveur.empty()) << erreur_serveur;
+    }
+    static ServeurX* serveur;
+    static std::string erreur_serveur;
+};
+ServeurX* FenetreGeree::serveur = nullptr;
+std::string FenetreGeree::erreur_serveur;
+
+std::pair<int, int> taille_fenetre(const ServeurX& x, const std::string& id) {
+    std::string info = commande(x.affichage, "xwininfo -id " + id);
+    auto lit = [&](const std::string& cle) {
+        auto i = info.find(cle);
+        return i == std::string::npos ? -1 : std::atoi(info.c_str() + i + cle.size());
+    };
+    return {lit("Width:"), lit("Height:")};
+}
+
+// Waits, within a generous limit, for the window to take a size; gives the last one seen.
+std::pair<int, int> attend_taille(const ServeurX& x, const std::string& id, int l, int h) {
+    auto limite = std::chrono::steady_clock::now() + 10s;
+    auto t = taille_fenetre(x, id);
+    while (t != std::pair{l, h} && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(20ms);
+        t = taille_fenetre(x, id);
+    }
+    return t;
+}
+
+class Touche : public FenetreGeree, public testing::WithParamInterface<const char*> {};
+
+// The full-screen round trip comes after the modifiers in the window's event queue, so once it
+// is done they have been seen, and the run must still be going.
+TEST_P(Touche, ModifiersAndFullScreenTogglesAreNoKeystrokesAndAKeyEndsTheRun) {
+    auto l = essai::lancement("cullcube",
+                              {{"DISPLAY", serveur->affichage}, {"CUBES_DISPLAY", "window"}});
+    l.limite_secondes = 60;
+    Course course(l);
+    std::string id = cherche_fenetre(*serveur, "cullcube", course);
+    ASSERT_FALSE(id.empty());
+    commande(serveur->affichage, "xdotool windowactivate --sync " + id);
+    commande(serveur->affichage, "xdotool key shift ctrl alt super Caps_Lock Caps_Lock");
+    commande(serveur->affichage, "xdotool key F11");
+    EXPECT_EQ(attend_taille(*serveur, id, largeur_bureau, hauteur_bureau),
+              std::pair(largeur_bureau, hauteur_bureau));
+    commande(serveur->affichage, "xdotool key alt+Return");
+    EXPECT_EQ(attend_taille(*serveur, id, 960, 720), std::pair(960, 720));
+    EXPECT_TRUE(course.en_cours()) << "a modifier or a full-screen toggle ended the run";
+    commande(serveur->affichage, std::string("xdotool key ") + GetParam());
+    auto r = course.attend();
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_LT(r.secondes, 50) << "the key did not end the run";
+}
+
+// A letter, a key with no character, and one that is neither letter nor arrow.
+INSTANTIATE_TEST_SUITE_P(Touches, Touche, testing::Values("a", "Left", "Escape"));
+
+// 1280x1024 is 5:4: a 4:3 picture of 1280x960 between bars of 32.
+Rect plein_ecran(int l, int h) {
+    return l == 1280 && h == 1024 ? Rect{0, 32, 1280, 960} : Rect{0, 0, 0, 0};
+}
+
+TEST_F(FenetreGeree, StartsFullScreenWhenAsked) {
+    constexpr int frames = 6;
+    std::string dossier = essai::dossier_temporaire("fenetre_plein_ecran");
+    auto l = essai::lancement("facecube", {{"DISPLAY", serveur->affichage},
+                                           {"CUBES_DISPLAY", "window"},
+                                           {"CUBES_FULLSCREEN", "1"},
+                                           {"CUBES_REFRESH", "2"},
+                                           {"CUBES_FRAMES", std::to_string(frames)}});
+    Course course(l);
+    std::string id = cherche_fenetre(*serveur, "facecube", course);
+    ASSERT_FALSE(id.empty());
+    Vu vu = regarde(*serveur, id, course, frames, plein_ecran, "facecube", dossier);
+    auto r = course.attend();
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_TRUE(vu.inconnues.empty()) << vu.inconnues[0];
+    EXPECT_FALSE(vu.premiere_image.rgb.empty())
+        << "frame 0 never seen full screen; seen: " << texte(vu.suite)
+        << "window sizes: " << vu.tailles;
+    EXPECT_EQ(vu.pixels_faux, 0);
+}
+
+// A display number that no server answers.
+std::string affichage_absent() {
+    for (int n = 150;; ++n) {
+        struct stat e;
+        if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &e) != 0)
+            return ":" + std::to_string(n);
+    }
+}
+
+struct CasSansServeur {
+    const char* nom;
+    bool avec_display;
+};
+
+class SansServeur : public testing::TestWithParam<CasSansServeur> {};
+
+TEST_P(SansServeur, AWindowAskedForEndsWithOneLineAndStatusOne) {
+    std::vector<std::pair<std::string, std::string>> env{{"CUBES_DISPLAY", "window"}};
+    if (GetParam().avec_display) env.push_back({"DISPLAY", affichage_absent()});
+    auto r = essai::lance(essai::lancement("wirecube", env));
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreurs.rfind("wirecube: window: cannot open a window", 0), 0u) << r.erreurs;
+    EXPECT_EQ(std::count(r.erreurs.begin(), r.erreurs.end(), '\n'), 1) << r.erreurs;
+    EXPECT_EQ(r.erreurs.back(), '\n');
+    EXPECT_EQ(r.sortie, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, SansServeur,
+                         testing::Values(CasSansServeur{"SansDisplay", false},
+                                         CasSansServeur{"DisplaySansServeur", true}),
+                         [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(Automatique, GoesOnWhenTheDisplayCannotBeReached) {
+    auto r = essai::lance(essai::lancement(
+        "wirecube",
+        {{"DISPLAY", affichage_absent()}, {"CUBES_FRAMES", "3"}, {"CUBES_REFRESH", "0"}}));
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreurs, "");
+}
 
 } // namespace
