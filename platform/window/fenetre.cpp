@@ -84,10 +84,16 @@ class Fenetre final : public Affichage {
         SDL_Rect bureau{0, 0, 0, 0};
         if (SDL_GetDisplayUsableBounds(0, &bureau) != 0) SDL_GetDisplayBounds(0, &bureau);
         Cadre taille = taille_initiale(aspect, bureau.w, bureau.h);
-        Uint32 options = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // Hidden until it can draw, and made for GL from the start where GL exists: a GL
+        // renderer on a window that was not would have SDL destroy it and make another, a
+        // flash on the desktop and a different window for anything that found the first.
+        Uint32 options = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
         if (reglages.plein_ecran) options |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         fenetre = SDL_CreateWindow(titre, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   taille.largeur, taille.hauteur, options);
+                                   taille.largeur, taille.hauteur, options | SDL_WINDOW_OPENGL);
+        if (!fenetre)
+            fenetre = SDL_CreateWindow(titre, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       taille.largeur, taille.hauteur, options);
         if (!fenetre) return echoue("cannot open a window", erreur);
         if (reglages.plein_ecran) SDL_ShowCursor(SDL_DISABLE);
         // No vsync: the stand-in paces the refreshes, and a present that waited for the
@@ -107,6 +113,7 @@ class Fenetre final : public Affichage {
         for (int i = 0; i < 256; ++i)
             couleurs[i] = SDL_MapRGB(format, palette_vga[i].r, palette_vga[i].g, palette_vga[i].b);
         SDL_FreeFormat(format);
+        SDL_ShowWindow(fenetre);
         return true;
     }
 

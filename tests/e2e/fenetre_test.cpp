@@ -145,11 +145,12 @@ class Course {
     std::thread fil;
 };
 
-// The window titled with the program's name, once it is there; empty if the run ends first.
+// The window titled with the program's name, once it is on screen; empty if the run ends first.
 std::string cherche_fenetre(const ServeurX& x, const std::string& titre, const Course& course) {
     auto limite = std::chrono::steady_clock::now() + 20s;
     while (course.en_cours() && std::chrono::steady_clock::now() < limite) {
-        std::string id = commande(x.affichage, "xdotool search --name '^" + titre + "$'");
+        std::string id =
+            commande(x.affichage, "xdotool search --onlyvisible --name '^" + titre + "$'");
         if (!id.empty()) return id.substr(0, id.find('\n'));
         std::this_thread::sleep_for(20ms);
     }
@@ -310,7 +311,10 @@ Vu regarde(const ServeurX& x, const std::string& id, const Course& course, int f
     Vu vu;
     while (course.en_cours()) {
         Capture c = capture(x, id);
-        if (c.rgb.empty()) break;
+        if (c.rgb.empty()) { // not viewable yet, or already gone
+            std::this_thread::sleep_for(20ms);
+            continue;
+        }
         std::string taille = std::to_string(c.largeur) + "x" + std::to_string(c.hauteur) + " ";
         if (vu.tailles.find(taille) == std::string::npos) vu.tailles += taille;
         Rect ou = place(c.largeur, c.hauteur);
@@ -494,9 +498,18 @@ TEST_P(Touche, ModifiersAndFullScreenTogglesAreNoKeystrokesAndAKeyEndsTheRun) {
     ASSERT_FALSE(id.empty());
     commande(serveur->affichage, "xdotool windowactivate --sync " + id);
     commande(serveur->affichage, "xdotool key shift ctrl alt super Caps_Lock Caps_Lock");
+    std::this_thread::sleep_for(300ms);
+    if (!course.en_cours()) {
+        auto r = course.attend();
+        FAIL() << "ended by a modifier: status " << r.statut << " " << r.erreurs;
+    }
     commande(serveur->affichage, "xdotool key F11");
     EXPECT_EQ(attend_taille(*serveur, id, largeur_bureau, hauteur_bureau),
               std::pair(largeur_bureau, hauteur_bureau));
+    if (!course.en_cours()) {
+        auto r = course.attend();
+        FAIL() << "ended by F11: status " << r.statut << " " << r.erreurs;
+    }
     commande(serveur->affichage, "xdotool key alt+Return");
     EXPECT_EQ(attend_taille(*serveur, id, 960, 720), std::pair(960, 720));
     EXPECT_TRUE(course.en_cours()) << "a modifier or a full-screen toggle ended the run";
