@@ -47,7 +47,11 @@ std::vector<std::string> environnement(const Lancement& l) {
             continue;
         env.push_back(v);
     }
-    for (const auto& [nom, valeur] : l.env) env.push_back(nom + "=" + valeur);
+    // A later entry for the same name replaces an earlier one.
+    for (const auto& [nom, valeur] : l.env) {
+        std::erase_if(env, [&](const std::string& v) { return v.rfind(nom + "=", 0) == 0; });
+        env.push_back(nom + "=" + valeur);
+    }
     return env;
 }
 
@@ -59,6 +63,10 @@ Resultat lance(const Lancement& l) {
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
+    std::vector<std::string> arguments = l.arguments;
+    std::vector<char*> argv{chemin.data()};
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     int sortie[2], erreurs[2], entree[2];
     if (pipe2(sortie, O_CLOEXEC) || pipe2(erreurs, O_CLOEXEC) || pipe2(entree, O_CLOEXEC))
@@ -80,8 +88,7 @@ Resultat lance(const Lancement& l) {
         }
         dup2(sortie[1], 1);
         dup2(erreurs[1], 2);
-        char* argv[] = {chemin.data(), nullptr};
-        execve(chemin.c_str(), argv, envp.data());
+        execve(chemin.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(sortie[1]);

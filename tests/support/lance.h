@@ -11,8 +11,9 @@ namespace essai {
 
 struct Lancement {
     std::string programme; // wirecube, facecube, cullcube, or a path
+    std::vector<std::string> arguments;
     // Set on top of the caller's environment, from which every CUBES_ setting, DISPLAY and
-    // WAYLAND_DISPLAY are removed first.
+    // WAYLAND_DISPLAY are removed first; a later entry for a name replaces an earlier one.
     std::vector<std::pair<std::string, std::string>> env;
     std::string entree;          // written to a pipe on standard input, unless sans_entree
     bool sans_entree = true;     // standard input is /dev/null
