@@ -1,0 +1,123 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "bench/allocations.h"
+#include "bench/modes.h"
+#include "display/ecran.h"
+#include "geometry/cube.h"
+#include "geometry/matrice.h"
+#include "geometry/transformation.h"
+#include "platform/pc.h"
+#include "platform/reglages.h"
+#include "programs/cullcube/dessine_objet.h"
+#include "programs/facecube/dessine_objet.h"
+#include "programs/wirecube/dessine_objet.h"
+
+namespace banc {
+namespace {
+
+using namespace cubes;
+using horloge = std::chrono::steady_clock;
+
+double cpu_secondes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u); // every thread, the display's own included
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Mesure {
+    double mur = 0, cpu = 0;
+    std::uint64_t allocations = 0;
+    std::vector<horloge::time_point> retours; // each return of the retrace wait
+};
+
+// The frame loop of the programs, step for step, with a clock on the retrace wait.
+template <typename Objet> void boucle(void (*dessine_objet)(Objet*), double secondes, Mesure& m) {
+    Objet cube;
+    std::int16_t angle = 0;
+    mode_13h();
+    precalc();
+    initialise_objet(&cube);
+    m.retours.reserve(std::size_t(secondes * 1000) + 16);
+    auto debut = horloge::now();
+    auto fin = debut + std::chrono::duration_cast<horloge::duration>(
+                           std::chrono::duration<double>(secondes));
+    double cpu_debut = cpu_secondes();
+    std::uint64_t alloc_debut = allocations();
+    while (!pc::kbhit() && horloge::now() < fin && m.retours.size() < m.retours.capacity()) {
+        efface_virtuel();
+        ident_matrice(matrice);
+        echelle(matrice, 20.0f, 20.0f, 20.0f);
+        rotation(matrice, angle, angle, angle);
+        translation(matrice, 0.0f, 0.0f, -100.0f);
+        transformation(&cube, matrice);
+        dessine_objet(&cube);
+        while (!(pc::inportb(pc::port_etat_vga) & pc::bit_retour_vertical)) {
+        }
+        m.retours.push_back(horloge::now());
+        affiche_virtuel();
+        bool dernier = angle == 359;
+        ++angle;
+        if (dernier) angle = 0;
+    }
+    m.allocations = allocations() - alloc_debut;
+    m.cpu = cpu_secondes() - cpu_debut;
+    m.mur = std::chrono::duration<double>(horloge::now() - debut).count();
+    mode_texte();
+}
+
+} // namespace
+
+int mode_attente(int argc, char** argv) {
+    if (argc < 5) return 2;
+    std::string programme = argv[2];
+    const char* fichier = argv[3];
+    double secondes = std::atof(argv[4]);
+    Mesure m;
+    if (programme == "wirecube")
+        boucle(wirecube::dessine_objet, secondes, m);
+    else if (programme == "facecube")
+        boucle(facecube::dessine_objet, secondes, m);
+    else if (programme == "cullcube")
+        boucle(cullcube::dessine_objet, secondes, m);
+    else
+        return 2;
+
+    const char* r = std::getenv("CUBES_REFRESH");
+    double hz = r ? std::atof(r) : pc::rafraichissement_vga;
+    double periode = hz > 0 ? 1.0 / hz : 0;
+    // The first wait starts from the mode switch, not from a retrace: it is not an interval.
+    std::vector<double> intervalles, ecarts;
+    for (std::size_t i = 2; i < m.retours.size(); i++) {
+        double d = std::chrono::duration<double>(m.retours[i] - m.retours[i - 1]).count();
+        intervalles.push_back(d);
+        ecarts.push_back(std::fabs(d - periode));
+    }
+    std::sort(ecarts.begin(), ecarts.end());
+    double moyenne = 0;
+    for (double d : intervalles)
+        moyenne += d;
+    if (!intervalles.empty()) moyenne /= double(intervalles.size());
+    double p99 =
+        ecarts.empty() ? -1 : ecarts[std::min(ecarts.size() - 1, ecarts.size() * 99 / 100)];
+    double pire = ecarts.empty() ? -1 : ecarts.back();
+
+    std::FILE* f = std::fopen(fichier, "w");
+    if (!f) return 1;
+    std::fprintf(f,
+                 "images %zu\nmur %.6f\ncpu %.6f\nintervalle_moyen %.9f\necart_p99 %.9f\n"
+                 "ecart_max %.9f\nallocations %llu\n",
+                 m.retours.size(), m.mur, m.cpu, moyenne, p99, pire,
+                 (unsigned long long)m.allocations);
+    std::fclose(f);
+    return 0;
+}
+
+} // namespace banc
