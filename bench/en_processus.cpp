@@ -174,7 +174,7 @@ void BM_transformation(benchmark::State& state) {
     state.counters["unites"] = double(tour) * cube.nbsommet;
 }
 
-// Keeps every repetition: the table shows the median of each.
+// Keeps every repetition of each benchmark.
 class Collecteur : public benchmark::BenchmarkReporter {
   public:
     std::map<std::string, std::vector<double>> unites_par_ns;
@@ -191,12 +191,11 @@ class Collecteur : public benchmark::BenchmarkReporter {
             unites_par_ns[nom].push_back(u->second.value / ns);
         }
     }
-    double mediane(const std::string& nom) const {
+    // The best repetition: on a shared machine the others measure the neighbours too.
+    double meilleure(const std::string& nom) const {
         auto it = unites_par_ns.find(nom);
         if (it == unites_par_ns.end() || it->second.empty()) return 0;
-        auto v = it->second;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        return *std::max_element(it->second.begin(), it->second.end());
     }
 };
 
@@ -234,29 +233,30 @@ double mesure_en_processus() {
     benchmark::RunSpecifiedBenchmarks(&c);
     benchmark::Shutdown();
 
-    double plancher = 1.0 / c.mediane("plancher");
-    section("Frame work in-process: ns per frame, mean over a turn of 360 angles");
+    double plancher = 1.0 / c.meilleure("plancher");
+    section("Frame work in-process: ns per frame, mean over a turn of 360 angles, best of 5");
     ligne("floor: one 64000-byte fill + one 64000-byte copy", chiffres(plancher) + " ns", "",
           "1.00x");
     const char* cibles[] = {"<= 1.5x", "<= 2x", "<= 1.5x"};
     const char* programmes[] = {"wirecube", "facecube", "cullcube"};
     for (int i = 0; i < 3; i++) {
-        double ns = 1.0 / c.mediane(programmes[i]);
+        double ns = 1.0 / c.meilleure(programmes[i]);
         ligne(std::string(programmes[i]) + ": clear, matrices, transformation, drawing, present",
               chiffres(ns) + " ns", "floor", fois(ns / plancher), cibles[i]);
     }
-    section("Primitives");
+    section("Primitives, best of 5");
     for (int p = 0; p < int(std::size(pentes)); p++)
         for (int l : longueurs) {
             std::string n = "line/" + std::to_string(p) + "/" + std::to_string(l);
             ligne(std::string("line, ") + pentes[p].nom + ", " + std::to_string(l) + " px",
-                  par_seconde(c.mediane(n), "px"));
+                  par_seconde(c.meilleure(n), "px"));
         }
-    ligne("dessine_poly, the cube's faces over a turn", par_seconde(c.mediane("poly_faces"), "px"));
+    ligne("dessine_poly, the cube's faces over a turn",
+          par_seconde(c.meilleure("poly_faces"), "px"));
     ligne("dessine_poly, a quadrilateral over most of the frame",
-          par_seconde(c.mediane("poly_grand"), "px"));
+          par_seconde(c.meilleure("poly_grand"), "px"));
     ligne("transformation, the cube over a turn",
-          par_seconde(c.mediane("transformation"), " vertices"));
+          par_seconde(c.meilleure("transformation"), " vertices"));
     return plancher;
 }
 

@@ -48,6 +48,11 @@ int main(int argc, char** argv) {
         if (mode == "--attente") return banc::mode_attente(argc, argv);
         if (mode == "--octets") return banc::mode_octets(argc, argv);
         if (mode == "--demarrage") return banc::mode_demarrage(argc, argv);
+        if (mode == "--en-processus") {
+            banc::mesure_en_processus();
+            banc::imprime();
+            return 0;
+        }
         std::fprintf(stderr, "cubes_bench: unknown mode %s\n", argv[1]);
         return 2;
     }
