@@ -13,6 +13,7 @@
 #include "geometry/cube.h"
 #include "geometry/matrice.h"
 #include "geometry/transformation.h"
+#include "platform/affichage.h"
 #include "platform/pc.h"
 #include "platform/reglages.h"
 #include "programs/cullcube/dessine_objet.h"
@@ -73,6 +74,23 @@ template <typename Objet> void boucle(void (*dessine_objet)(Objet*), double seco
     mode_texte();
 }
 
+// The floor of waiting: sleeping on the same refresh grid with nothing else, no stand-in, no
+// display and no frame. What the machine charges for waking 70 times a second.
+void sommeil(double secondes, Mesure& m) {
+    double hz = pc::rafraichissement_vga;
+    m.retours.reserve(std::size_t(secondes * hz) + 16);
+    auto debut = horloge::now();
+    double cpu_debut = cpu_secondes();
+    std::uint64_t alloc_debut = allocations();
+    for (std::int64_t n = 1; double(n) / hz <= secondes; n++) {
+        pc::dort_jusqua(debut + std::chrono::nanoseconds(std::llround(double(n) * 1e9 / hz)));
+        m.retours.push_back(horloge::now());
+    }
+    m.allocations = allocations() - alloc_debut;
+    m.cpu = cpu_secondes() - cpu_debut;
+    m.mur = std::chrono::duration<double>(horloge::now() - debut).count();
+}
+
 } // namespace
 
 int mode_attente(int argc, char** argv) {
@@ -87,6 +105,8 @@ int mode_attente(int argc, char** argv) {
         boucle(facecube::dessine_objet, secondes, m);
     else if (programme == "cullcube")
         boucle(cullcube::dessine_objet, secondes, m);
+    else if (programme == "sommeil")
+        sommeil(secondes, m);
     else
         return 2;
 

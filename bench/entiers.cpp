@@ -235,6 +235,21 @@ void attente() {
     const double periode = 1 / pc::rafraichissement_vga;
     section("Waiting at " + chiffres(pc::rafraichissement_vga, 5) + " Hz for " +
             chiffres(secondes_d_attente, 1) + " s (in-process frame loop on the stand-in)");
+    double cpu_plancher = 0;
+    {
+        std::string sortie = dossier_temporaire() + "/attente";
+        Resultat r = en_mode(Lieu::aucun,
+                             {soi(), "--attente", "sommeil", sortie, chiffres(secondes_d_attente)},
+                             sortie, 60);
+        if (!ligne_si_absent(r, "floor: sleeping alone on the refresh grid")) {
+            cpu_plancher = valeur(r.texte, "cpu") / valeur(r.texte, "mur");
+            ligne("floor: sleeping alone on the refresh grid: CPU per wall second",
+                  chiffres(cpu_plancher * 100, 2) + " % of a core", "", "1.00x");
+            ligne("floor: sleeping alone: wake-up interval, p99 (max) deviation",
+                  ms(valeur(r.texte, "ecart_p99"), 2) + " (" + ms(valeur(r.texte, "ecart_max"), 2) +
+                      ")");
+        }
+    }
     for (Lieu lieu : {Lieu::aucun, Lieu::terminal, Lieu::fenetre}) {
         for (const char* p : programmes) {
             std::string sortie = dossier_temporaire() + "/attente";
@@ -248,7 +263,9 @@ void attente() {
             double cpu = valeur(r.texte, "cpu") / valeur(r.texte, "mur");
             double moyenne = valeur(r.texte, "intervalle_moyen");
             double images = valeur(r.texte, "images");
-            ligne(figure + ": CPU per wall second", chiffres(cpu * 100, 2) + " % of a core", "", "",
+            ligne(figure + ": CPU per wall second", chiffres(cpu * 100, 2) + " % of a core",
+                  cpu_plancher > 0 ? "floor (sleeping alone)" : "",
+                  cpu_plancher > 0 ? fois(cpu / cpu_plancher) : "",
                   lieu == Lieu::aucun ? "< 1 %" : "< 5 %");
             ligne(figure + ": refresh interval, mean", ms(moyenne, 5),
                   "1/70.086 s = " + ms(periode, 5), fois(moyenne / periode));
