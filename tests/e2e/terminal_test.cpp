@@ -69,7 +69,8 @@ class Tmux {
     Tmux& operator=(const Tmux&) = delete;
 
     std::string tmux(const std::string& arguments) {
-        return sortie_de("tmux -L " + nom_ + " " + arguments + " 2>/dev/null");
+        // Even from inside the user's own tmux, only the private server is addressed.
+        return sortie_de("env -u TMUX tmux -L " + nom_ + " " + arguments + " 2>/dev/null");
     }
     void tape(const std::string& texte) { tmux("send-keys -l " + guillemets(texte)); }
     void ligne(const std::string& texte) {
@@ -136,7 +137,14 @@ int angle_montre(Tmux& t, const pc::Cadre& k, const std::vector<std::vector<pc::
     return -1;
 }
 
-class Terminal : public testing::TestWithParam<Cas> {};
+bool tmux_present() {
+    return sortie_de("tmux -V 2>/dev/null").rfind("tmux ", 0) == 0;
+}
+
+class Terminal : public testing::TestWithParam<Cas> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(tmux_present()) << "tmux is needed: tools/deps.sh test"; }
+};
 
 TEST_P(Terminal, ShowsTheTurningCubeAndGivesTheTerminalBack) {
     const Cas& cas = GetParam();
@@ -204,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Ctrl-C is a keystroke too: the run ends through its own shut-down.
 TEST(TerminalInterrompu, CtrlCEndsTheRunAndRestoresTheTerminal) {
+    ASSERT_TRUE(tmux_present()) << "tmux is needed: tools/deps.sh test";
     const std::string dossier = essai::dossier_temporaire("terminal_ctrl_c");
     Tmux t(80, 24);
     t.ligne("cd " + guillemets(dossier) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
