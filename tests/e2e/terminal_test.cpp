@@ -64,7 +64,12 @@ class Tmux {
         tmux("-f /dev/null new-session -d -x " + std::to_string(colonnes) + " -y " +
              std::to_string(lignes) + " " + guillemets("env PS1='$ ' bash --norc --noprofile -i"));
     }
-    ~Tmux() { tmux("kill-server"); }
+    // The server leaves its socket behind when killed.
+    ~Tmux() {
+        std::string socket = format("#{socket_path}");
+        tmux("kill-server");
+        if (!socket.empty()) unlink(socket.c_str());
+    }
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
 
