@@ -80,18 +80,50 @@ std::array<std::uint32_t, 256> couleurs_terminal(Profondeur profondeur) {
     return t;
 }
 
+namespace {
+
+// The colour a half cell shows for the picture area [x0, x1) x [y0, y1): the commonest colour
+// other than the background, so that a one-pixel line survives a reduction; the background
+// only where the area holds nothing else.
+std::uint8_t dominante(const std::uint8_t* image, int x0, int x1, int y0, int y1) {
+    std::uint16_t comptes[256] = {};
+    std::uint8_t vus[256];
+    int distincts = 0;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* ligne = image + y * largeur_image;
+        for (int x = x0; x < x1; ++x) {
+            std::uint8_t c = ligne[x];
+            if (c == 0) continue;
+            if (comptes[c]++ == 0) vus[distincts++] = c;
+        }
+    }
+    std::uint8_t meilleure = 0;
+    for (int i = 0; i < distincts; ++i)
+        if (comptes[vus[i]] > comptes[meilleure] || meilleure == 0) meilleure = vus[i];
+    return meilleure;
+}
+
+} // namespace
+
 void echantillonne(const std::uint8_t* image, const Cadre& cadre,
                    const std::array<std::uint32_t, 256>& couleurs, std::vector<Cellule>& cellules) {
     const int l = cadre.largeur, h = cadre.hauteur;
     cellules.resize(std::size_t(l) * std::size_t(h));
-    // Each sample is taken at the centre of the picture area it stands for.
+    // Part i of n equal parts of a side of the picture, at least one pixel of it.
+    auto part = [](int i, int n, int taille, int& debut, int& fin) {
+        debut = std::min(i * taille / n, taille - 1);
+        fin = std::max(debut + 1, (i + 1) * taille / n);
+    };
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* haut = image + (4 * y + 1) * hauteur_image / (4 * h) * largeur_image;
-        const std::uint8_t* bas = image + (4 * y + 3) * hauteur_image / (4 * h) * largeur_image;
+        int h0, h1, b0, b1;
+        part(2 * y, 2 * h, hauteur_image, h0, h1);
+        part(2 * y + 1, 2 * h, hauteur_image, b0, b1);
         Cellule* ligne = cellules.data() + std::size_t(y) * std::size_t(l);
         for (int x = 0; x < l; ++x) {
-            int sx = (2 * x + 1) * largeur_image / (2 * l);
-            ligne[x] = {couleurs[haut[sx]], couleurs[bas[sx]]};
+            int x0, x1;
+            part(x, l, largeur_image, x0, x1);
+            ligne[x] = {couleurs[dominante(image, x0, x1, h0, h1)],
+                        couleurs[dominante(image, x0, x1, b0, b1)]};
         }
     }
 }

@@ -38,7 +38,8 @@ struct Cellule {
     bool operator==(const Cellule&) const = default;
 };
 
-// Nearest-neighbour sampling of the 320x200 frame onto the picture's largeur x hauteur cells.
+// The 320x200 frame onto the picture's largeur x hauteur cells. Reducing, each half cell takes
+// the commonest colour of its area other than the background; enlarging, the nearest pixel.
 void echantillonne(const std::uint8_t* image, const Cadre& cadre,
                    const std::array<std::uint32_t, 256>& couleurs, std::vector<Cellule>& cellules);
 

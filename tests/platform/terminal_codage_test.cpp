@@ -93,7 +93,8 @@ TEST(CouleursTerminal, TableFollowsThePaletteInBothDepths) {
     }
 }
 
-TEST(Echantillonne, TakesThePixelAtTheCentreOfEachHalfCell) {
+// At one pixel a half cell, each shows its own pixel.
+TEST(Echantillonne, EachHalfCellShowsItsPixelAtFullSize) {
     std::vector<std::uint8_t> image(64000, 0);
     // At 320 x 100 cells each cell is one column and two rows of the frame.
     for (int x = 0; x < 320; ++x)
@@ -111,14 +112,40 @@ TEST(Echantillonne, TakesThePixelAtTheCentreOfEachHalfCell) {
     EXPECT_EQ(cellules[2 * 320 + 7], (Cellule{200, 7}));
     EXPECT_EQ(cellules[2 * 320 + 300], (Cellule{0, 300 & 0xFF}));
     EXPECT_EQ(cellules[3 * 320 + 7], (Cellule{0, 0}));
-    // Smaller: every sample lies inside the frame, the corners included.
-    image[0] = 1;
-    image[199 * 320 + 319] = 2;
+}
+
+// Reduced, a half cell shows the commonest colour of its area other than the background, so a
+// one-pixel line stays whole instead of breaking into dots.
+TEST(Echantillonne, ReducingKeepsThinLinesAndTheCommonestColour) {
+    std::array<std::uint32_t, 256> identite;
+    for (int i = 0; i < 256; ++i) identite[i] = std::uint32_t(i);
+    std::vector<std::uint8_t> image(64000, 0);
+    for (int y = 0; y < 200; ++y) image[std::size_t(y * 320 + 101)] = 31;
+    Cadre k = pc::cadre_terminal(80, 25, Aspect::carre_1_1); // 4 columns a cell or more
+    ASSERT_LT(k.largeur, 100);
+    std::vector<Cellule> cellules;
+    pc::echantillonne(image.data(), k, identite, cellules);
+    int colonne = 101 * k.largeur / 320;
+    for (int y = 0; y < k.hauteur; ++y)
+        for (int x = 0; x < k.largeur; ++x) {
+            std::uint32_t voulu = x == colonne ? 31 : 0;
+            ASSERT_EQ(cellules[std::size_t(y * k.largeur + x)], (Cellule{voulu, voulu}))
+                << x << "," << y;
+        }
+
+    // Three cells across: the middle one covers columns 106 to 212 of rows 0 to 99 above.
+    std::fill(image.begin(), image.end(), 0);
+    for (int x = 106; x < 213; ++x) image[std::size_t(10 * 320 + x)] = 25;
+    for (int x = 106; x < 213; ++x)
+        for (int y : {20, 21}) image[std::size_t(y * 320 + x)] = 22;
+    image[0] = 9;
+    image[199 * 320 + 319] = 7;
     k = pc::cadre_terminal(3, 1, Aspect::carre_1_1);
     pc::echantillonne(image.data(), k, identite, cellules);
     ASSERT_EQ(cellules.size(), 3u);
-    EXPECT_EQ(cellules[1].haut, image[50 * 320 + 160]);
-    EXPECT_EQ(cellules[1].bas, image[150 * 320 + 160]);
+    EXPECT_EQ(cellules[0], (Cellule{9, 0}));  // the corners are inside the picture
+    EXPECT_EQ(cellules[1], (Cellule{22, 0})); // 22 twice as common as 25
+    EXPECT_EQ(cellules[2], (Cellule{0, 7}));
 }
 
 // What a terminal shows after each update, against what was sampled.
