@@ -99,22 +99,24 @@ TEST(Matrice, ProductIsRowsTimesColumns) {
 }
 
 TEST(Matrice, ProductSumsInDoubleAndRoundsOnce) {
-    const float e = std::ldexp(1.0f, -24); // half an ulp of 1: lost by every float addition
-    _mat4x4 a = {{1, e, e, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
-    _mat4x4 colonne = {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
+    // (1 + 2^-23)^2 + 2^-24 is 1 + 2.5 float ulps and a little more: 3 ulps when rounded once;
+    // rounding the square first would leave an exact tie, which goes to 2.
+    const float u = std::ldexp(1.0f, -23);
+    _mat4x4 a = {{1 + u, u / 2, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    _mat4x4 b = {{1 + u, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     _mat4x4 d;
-    cubes::mult_matrice(a, colonne, d);
-    EXPECT_EQ(d[0][0], 1.0f + 2 * e);
+    cubes::mult_matrice(a, b, d);
+    EXPECT_EQ(d[0][0], 1 + 3 * u);
 }
 
 TEST(Matrice, ProductAddsItsFourTermsLeftToRight) {
-    // 2^60 + 1 - 2^60 is 0 left to right in double, 1 in any order that adds the 1 last.
+    // 2^60 + 1 - 2^60 + 0.5 is 0.5 left to right in double; in any other order it is 0 or 1.5.
     const float g = std::ldexp(1.0f, 30);
-    _mat4x4 a = {{g, 1, -g, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
-    _mat4x4 b = {{g, 0, 0, 0}, {1, 0, 0, 0}, {g, 0, 0, 0}, {0, 0, 0, 0}};
+    _mat4x4 a = {{g, 1, -g, 0.5f}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    _mat4x4 b = {{g, 0, 0, 0}, {1, 0, 0, 0}, {g, 0, 0, 0}, {1, 0, 0, 0}};
     _mat4x4 d;
     cubes::mult_matrice(a, b, d);
-    EXPECT_EQ(d[0][0], 0.0f);
+    EXPECT_EQ(d[0][0], 0.5f);
 }
 
 TEST(Matrice, FrameZeroChainIsExact) {

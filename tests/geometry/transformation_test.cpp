@@ -123,9 +123,9 @@ TEST(Projection, WorksFromTheStoredFloatWorldPoint) {
 }
 
 TEST(Transformation, SumsEachComponentInDoubleLeftToRight) {
-    // 2^60 + 1 - 2^60 + 0.5 is 0.5 left to right in double; other groupings keep the 1.
+    // 1 + 2^60 - 2^60 + 0.5 is 0.5 left to right in double; grouped from the right it is 1.
     const float g = std::ldexp(1.0f, 60);
-    _mat4x4 m = {{g, 0, 1, 0}, {1, 0, 0, 0}, {-g, 0, 0, 0}, {0.5f, 0, 0, 1}};
+    _mat4x4 m = {{1, 0, 1, 0}, {g, 0, 0, 0}, {-g, 0, 0, 0}, {0.5f, 0, 0, 1}};
     cubes::plein::_objet o;
     o.nbsommet = 1;
     o.sommet[0].local = {1.0f, 1.0f, 1.0f};
