@@ -1,4 +1,4 @@
-// Vertices through the object matrix to world space, and their perspective projection.
+// Vertices through the object matrix to world space, and their projection onto the screen.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CasExtreme{"depuis_le_centre", 160, 100, -32768, 32767}),
     [](const testing::TestParamInfo<CasExtreme>& i) { return std::string(i.param.nom); });
 
-TEST(Ligne, ReferenceAndClosedFormAgreeOnTheOutOfFrameCases) {
+TEST(Ligne, CanvasWalkAndClosedFormAgree) {
     // The two references used above are independent; a line both cover keeps them honest.
     auto toile = sur_la_toile(-100, -30, 420, 230, 31);
     std::vector<std::uint8_t> forme(cubes::taille_ecran, fond);
