@@ -1,5 +1,6 @@
 #include "tests/support/lance.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -30,7 +33,13 @@ std::vector<std::uint8_t> lit_fichier(const std::string& chemin) {
 }
 
 std::string dossier_temporaire(const std::string& nom) {
-    std::string d = std::string(CUBES_BUILD_DIR) + "/essais/" + nom;
+    // Tests run in parallel, one process each: the test's own name keeps their files apart.
+    std::string test = "hors_test";
+    if (auto* info = testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : test)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+    std::string d = std::string(CUBES_BUILD_DIR) + "/essais/" + test + "/" + nom;
     std::string commande = "rm -rf '" + d + "' && mkdir -p '" + d + "'";
     if (std::system(commande.c_str()) != 0) throw std::runtime_error("cannot make " + d);
     return d;

@@ -43,7 +43,7 @@ std::string chemin_programme(const std::string& nom);
 Resultat lance(const Lancement& l);
 
 std::vector<std::uint8_t> lit_fichier(const std::string& chemin);
-// A fresh empty directory under the build tree for one test's files.
+// A fresh empty directory under the build tree for the running test's files.
 std::string dossier_temporaire(const std::string& nom);
 
 } // namespace essai
