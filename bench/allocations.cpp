@@ -31,9 +31,7 @@ alignas(64) char arene[1 << 16];
 std::size_t arene_utilisee = 0;
 bool en_recherche = false;
 
-bool dans_arene(void* p) {
-    return p >= arene && p < arene + sizeof arene;
-}
+bool dans_arene(void* p) { return p >= arene && p < arene + sizeof arene; }
 
 void* depuis_arene(std::size_t n) {
     n = (n + 63) & ~std::size_t(63);
@@ -61,9 +59,7 @@ bool resout() {
 } // namespace
 
 namespace banc {
-std::uint64_t allocations() {
-    return compte.load(std::memory_order_relaxed);
-}
+std::uint64_t allocations() { return compte.load(std::memory_order_relaxed); }
 } // namespace banc
 
 extern "C" {

@@ -122,8 +122,7 @@ int mode_attente(int argc, char** argv) {
     }
     std::sort(ecarts.begin(), ecarts.end());
     double moyenne = 0;
-    for (double d : intervalles)
-        moyenne += d;
+    for (double d : intervalles) moyenne += d;
     if (!intervalles.empty()) moyenne /= double(intervalles.size());
     double p99 =
         ecarts.empty() ? -1 : ecarts[std::min(ecarts.size() - 1, ecarts.size() * 99 / 100)];

@@ -102,8 +102,7 @@ void BM_line(benchmark::State& state) {
 // The filler writes exactly the spans left in its table, so their widths are its pixels.
 int pixels_du_dernier_poly() {
     int n = 0;
-    for (int y = miny; y < maxy; y++)
-        n += std::max(0, scanline[y].droite - scanline[y].gauche);
+    for (int y = miny; y < maxy; y++) n += std::max(0, scanline[y].droite - scanline[y].gauche);
     return n;
 }
 
@@ -135,8 +134,7 @@ Faces faces_du_tour() {
 void BM_poly_faces(benchmark::State& state) {
     static Faces f = faces_du_tour();
     for (auto _ : state) {
-        for (auto& c : f.coins)
-            dessine_poly(c.data(), 4, 20);
+        for (auto& c : f.coins) dessine_poly(c.data(), 4, 20);
         benchmark::ClobberMemory();
     }
     state.counters["unites"] = f.pixels;
@@ -167,8 +165,7 @@ void BM_transformation(benchmark::State& state) {
     plein::_objet cube;
     plein::initialise_objet(&cube);
     for (auto _ : state) {
-        for (auto& m : matrices)
-            transformation(&cube, reinterpret_cast<ligne_matrice*>(m.data()));
+        for (auto& m : matrices) transformation(&cube, reinterpret_cast<ligne_matrice*>(m.data()));
         benchmark::DoNotOptimize(cube);
     }
     state.counters["unites"] = double(tour) * cube.nbsommet;
@@ -210,8 +207,7 @@ void enregistre() {
     regle(
         benchmark::RegisterBenchmark("cullcube", BM_image<plein::_objet>, cullcube::dessine_objet));
     for (int p = 0; p < int(std::size(pentes)); p++)
-        for (int l : longueurs)
-            regle(benchmark::RegisterBenchmark("line", BM_line)->Args({p, l}));
+        for (int l : longueurs) regle(benchmark::RegisterBenchmark("line", BM_line)->Args({p, l}));
     regle(benchmark::RegisterBenchmark("poly_faces", BM_poly_faces));
     regle(benchmark::RegisterBenchmark("poly_grand", BM_poly_grand));
     regle(benchmark::RegisterBenchmark("transformation", BM_transformation));

@@ -23,23 +23,15 @@ constexpr int colonnes_tmux = 160, lignes_tmux = 50;
 
 std::vector<std::string> notes_;
 
-std::string construction() {
-    return dossier_de_la_construction();
-}
-std::string soi() {
-    return construction() + "/cubes_bench";
-}
-std::string programme(const char* nom) {
-    return construction() + "/" + nom;
-}
+std::string construction() { return dossier_de_la_construction(); }
+std::string soi() { return construction() + "/cubes_bench"; }
+std::string programme(const char* nom) { return construction() + "/" + nom; }
 
 std::string ms(double secondes, int chiffres_ = 3) {
     return chiffres(secondes * 1e3, chiffres_) + " ms";
 }
 
-std::string guillemets(const std::string& s) {
-    return "'" + s + "'";
-}
+std::string guillemets(const std::string& s) { return "'" + s + "'"; }
 
 // Runs a shell command in a detached tmux session of its own and waits until the command has
 // put its exit status into the file fin.
@@ -61,9 +53,7 @@ bool dans_tmux(const std::string& commande, const std::string& fin, double limit
     return ok;
 }
 
-bool tmux_present() {
-    return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
+bool tmux_present() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 enum class Lieu { aucun, terminal, fenetre };
 const char* nom_lieu(Lieu l) {
@@ -93,8 +83,7 @@ Resultat en_mode(Lieu lieu, const std::vector<std::string>& arguments, const std
             return r;
         }
         std::string c = "CUBES_DISPLAY=terminal";
-        for (const auto& a : arguments)
-            c += " " + (a.rfind("CUBES_", 0) == 0 ? a : guillemets(a));
+        for (const auto& a : arguments) c += " " + (a.rfind("CUBES_", 0) == 0 ? a : guillemets(a));
         c += " 2>" + guillemets(dossier + "/stderr");
         if (!dans_tmux(c, dossier + "/statut", limite)) {
             r.pourquoi = "the run inside tmux did not finish";
@@ -177,8 +166,7 @@ void sans_cadence(double plancher) {
         }
     // The link must still be the only thing there: nothing was written beside it.
     std::size_t n = 0;
-    for (auto& f : std::filesystem::directory_iterator(dossier))
-        n += f.path() != vers_nul;
+    for (auto& f : std::filesystem::directory_iterator(dossier)) n += f.path() != vers_nul;
     if (n > 1 || !std::filesystem::is_symlink(vers_nul))
         notes_.push_back("Warning: the recording to /dev/null left files beside its link.");
 }
@@ -214,8 +202,7 @@ std::map<std::string, double> appels(const Variables& env, int courtes, int long
 std::string liste(const std::map<std::string, double>& m) {
     if (m.empty()) return "none";
     std::string s;
-    for (auto& [nom, n] : m)
-        s += (s.empty() ? "" : ", ") + nom + " " + chiffres(n, 3);
+    for (auto& [nom, n] : m) s += (s.empty() ? "" : ", ") + nom + " " + chiffres(n, 3);
     return s;
 }
 
@@ -286,8 +273,8 @@ void octets_terminal() {
             std::to_string(lignes_tmux) + ")");
     for (const char* p : programmes) {
         std::string sortie = dossier_temporaire() + "/octets";
-        // Frames 2 to 361 are a whole turn; the last refresh, which the restore follows at once,
-        // and the first, which includes the set-up, are left out.
+        // The 360 refreshes before the last (which the restore follows at once) show frames 1
+        // to 360 or so: a whole turn, well clear of the set-up.
         Resultat r =
             en_mode(Lieu::terminal, {"CUBES_FRAMES=364", soi(), "--octets", sortie, programme(p)},
                     sortie, 60);
@@ -313,8 +300,7 @@ void octets_terminal() {
         }
         std::vector<double> tour(rafales.end() - 361, rafales.end() - 1);
         double somme = 0, pire = 0;
-        for (double o : tour)
-            somme += o, pire = std::max(pire, o);
+        for (double o : tour) somme += o, pire = std::max(pire, o);
         double moyenne = somme / double(tour.size());
         ligne(figure, chiffres(moyenne, 4) + " B (" + chiffres(pire, 4) + " B)",
               "raw frame, 64,000 B", fois(moyenne / 64000));
@@ -366,8 +352,6 @@ void mesure_programmes_entiers(double plancher) {
                      "or the X server drawing what it sends.");
 }
 
-const std::vector<std::string>& notes() {
-    return notes_;
-}
+const std::vector<std::string>& notes() { return notes_; }
 
 } // namespace banc

@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     std::printf("Measured %s on %u cores, %s.\n\n", date, std::thread::hardware_concurrency(),
                 modele_de_processeur().c_str());
     banc::imprime();
-    for (const auto& n : banc::notes())
-        std::printf("\n%s", n.c_str());
+    for (const auto& n : banc::notes()) std::printf("\n%s", n.c_str());
     std::printf("\n");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
@@ -88,21 +89,24 @@ int mode_octets(int argc, char** argv) {
     if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &avant);
     close(maitre);
 
-    // A refresh writes in one burst; bursts are a refresh apart. Output closer together than a
-    // third of the period belongs to the same refresh.
-    const auto separation = std::chrono::microseconds(4000);
+    // Each refresh writes at its place on the grid of refreshes that starts with the set-up's
+    // output, never before it and, unless the machine stalls, well within the period after it.
+    // Frames that write nothing keep their place as empty slots.
+    const char* r = std::getenv("CUBES_REFRESH");
+    double periode = 1.0 / (r ? std::atof(r) : 70.086);
     std::vector<std::size_t> rafales;
-    for (std::size_t i = 0; i < morceaux.size(); i++) {
-        if (i == 0 || morceaux[i].quand - morceaux[i - 1].quand > separation) rafales.push_back(0);
-        rafales.back() += morceaux[i].octets;
+    for (const auto& m : morceaux) {
+        double t = std::chrono::duration<double>(m.quand - morceaux.front().quand).count();
+        auto place = std::size_t(std::max(0.0, std::floor(t / periode + 0.15)));
+        if (place >= rafales.size()) rafales.resize(place + 1, 0);
+        rafales[place] += m.octets;
     }
     std::FILE* f = std::fopen(fichier, "w");
     if (!f) return 1;
     int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128;
     bool absent = code == 1 && fin.find("not part of this build") != std::string::npos;
     std::fprintf(f, "statut %d\nabsent %d\nrafales %zu\n", code, absent ? 1 : 0, rafales.size());
-    for (std::size_t r : rafales)
-        std::fprintf(f, "rafale %zu\n", r);
+    for (std::size_t r : rafales) std::fprintf(f, "rafale %zu\n", r);
     std::fclose(f);
     return 0;
 }

@@ -31,11 +31,9 @@ std::vector<std::string> environnement(const Variables& env) {
 Execution execute(const Commande& c) {
     std::vector<std::string> env = environnement(c.env), argv = c.argv;
     std::vector<char*> envp, args;
-    for (auto& v : env)
-        envp.push_back(v.data());
+    for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
-    for (auto& a : argv)
-        args.push_back(a.data());
+    for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     std::string erreurs = dossier_temporaire() + "/stderr";
 
@@ -88,8 +86,7 @@ std::string dossier_de_la_construction() {
 namespace {
 std::vector<std::string> dossiers;
 void nettoie() {
-    for (const auto& d : dossiers)
-        std::system(("rm -rf '" + d + "'").c_str());
+    for (const auto& d : dossiers) std::system(("rm -rf '" + d + "'").c_str());
 }
 } // namespace
 

@@ -16,9 +16,7 @@ std::vector<Rangee> rangees;
 
 } // namespace
 
-void section(const std::string& titre) {
-    rangees.push_back({true, {"**" + titre + "**"}});
-}
+void section(const std::string& titre) { rangees.push_back({true, {"**" + titre + "**"}}); }
 
 void ligne(const std::string& mesure, const std::string& valeur, const std::string& reference,
            const std::string& rapport, const std::string& cible) {
@@ -28,12 +26,10 @@ void ligne(const std::string& mesure, const std::string& valeur, const std::stri
 void imprime() {
     const char* entetes[5] = {"figure", "value", "against", "ratio", "target"};
     std::size_t larges[5];
-    for (int c = 0; c < 5; c++)
-        larges[c] = std::string(entetes[c]).size();
+    for (int c = 0; c < 5; c++) larges[c] = std::string(entetes[c]).size();
     for (const auto& r : rangees)
         if (!r.titre)
-            for (int c = 0; c < 5; c++)
-                larges[c] = std::max(larges[c], r.cases[c].size());
+            for (int c = 0; c < 5; c++) larges[c] = std::max(larges[c], r.cases[c].size());
     auto rangee = [&](const std::string* cases) {
         std::string s = "|";
         for (int c = 0; c < 5; c++) {
@@ -44,12 +40,10 @@ void imprime() {
         std::printf("%s\n", s.c_str());
     };
     std::string tete[5], trait[5];
-    for (int c = 0; c < 5; c++)
-        tete[c] = entetes[c], trait[c] = std::string(larges[c], '-');
+    for (int c = 0; c < 5; c++) tete[c] = entetes[c], trait[c] = std::string(larges[c], '-');
     rangee(tete);
     rangee(trait);
-    for (const auto& r : rangees)
-        rangee(r.cases);
+    for (const auto& r : rangees) rangee(r.cases);
     std::fflush(stdout);
 }
 
@@ -66,8 +60,7 @@ std::string chiffres(double v, int significatifs) {
     std::size_t point = s.find('.');
     std::size_t fin_entier = point == std::string::npos ? s.size() : point;
     std::size_t debut = (s[0] == '-') ? 1 : 0;
-    for (std::size_t i = fin_entier; i > debut + 3; i -= 3)
-        s.insert(i - 3, ",");
+    for (std::size_t i = fin_entier; i > debut + 3; i -= 3) s.insert(i - 3, ",");
     return s;
 }
 

@@ -86,7 +86,9 @@ namespace {
 // other than the background, so that a one-pixel line survives a reduction; the background
 // only where the area holds nothing else.
 std::uint8_t dominante(const std::uint8_t* image, int x0, int x1, int y0, int y1) {
-    std::uint16_t comptes[256] = {};
+    // Zero between calls, and only the colours seen are put back to zero: clearing all 256 for
+    // each of the frame's many half cells cost far more than the counting itself.
+    static std::uint16_t comptes[256];
     std::uint8_t vus[256];
     int distincts = 0;
     for (int y = y0; y < y1; ++y) {
@@ -100,6 +102,7 @@ std::uint8_t dominante(const std::uint8_t* image, int x0, int x1, int y0, int y1
     std::uint8_t meilleure = 0;
     for (int i = 0; i < distincts; ++i)
         if (comptes[vus[i]] > comptes[meilleure] || meilleure == 0) meilleure = vus[i];
+    for (int i = 0; i < distincts; ++i) comptes[vus[i]] = 0;
     return meilleure;
 }
 
@@ -225,17 +228,17 @@ void code_mise_a_jour(const std::vector<Cellule>& avant, const std::vector<Cellu
             } else if (curseur < x) {
                 // A short gap may cost less written out again than jumped over.
                 int saut = x - curseur;
-                std::string essai;
+                // Kept from call to call: a fresh string here would allocate in every frame.
+                static std::string essai;
+                essai.clear();
                 if (saut <= saut_reecrit_max) {
                     Pinceau p = pinceau;
                     Codeur e{profondeur, p, essai};
-                    for (int i = curseur; i < x; ++i)
-                        e.cellule(apres[debut + std::size_t(i)]);
+                    for (int i = curseur; i < x; ++i) e.cellule(apres[debut + std::size_t(i)]);
                 }
                 std::size_t cout_saut = saut > 1 ? 4 + (saut > 9) + (saut > 99) : 3;
                 if (saut <= saut_reecrit_max && essai.size() <= cout_saut) {
-                    for (int i = curseur; i < x; ++i)
-                        k.cellule(apres[debut + std::size_t(i)]);
+                    for (int i = curseur; i < x; ++i) k.cellule(apres[debut + std::size_t(i)]);
                 } else {
                     k.avance(saut);
                 }
