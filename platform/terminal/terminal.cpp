@@ -100,6 +100,8 @@ class Terminal final : public Affichage {
             return false;
         }
         actif = 1;
+        // Room for a whole redraw of a large terminal, so the frames do not grow it one by one.
+        tampon.reserve(std::size_t(1) << 18);
         aspect = reglages.aspect;
         profondeur = profondeur_annoncee();
         couleurs = couleurs_terminal(profondeur);
