@@ -20,12 +20,12 @@ constexpr std::size_t taille_image = std::size_t(largeur) * hauteur;
 struct Motif {
     std::string avant, apres;
     bool zeros = false;
-    std::size_t largeur = 0;
+    std::size_t chiffres_min = 0;
 
     std::string nom(std::uint64_t numero) const {
         std::string chiffres = std::to_string(numero);
-        if (chiffres.size() < largeur)
-            chiffres.insert(0, largeur - chiffres.size(), zeros ? '0' : ' ');
+        if (chiffres.size() < chiffres_min)
+            chiffres.insert(0, chiffres_min - chiffres.size(), zeros ? '0' : ' ');
         return avant + chiffres + apres;
     }
 };
@@ -36,7 +36,8 @@ Motif decoupe(const std::string& chemin) {
     m.avant = chemin.substr(0, i);
     std::size_t j = i + 1;
     if (chemin[j] == '0') m.zeros = true, ++j;
-    while (chemin[j] >= '0' && chemin[j] <= '9') m.largeur = m.largeur * 10 + (chemin[j++] - '0');
+    while (chemin[j] >= '0' && chemin[j] <= '9')
+        m.chiffres_min = m.chiffres_min * 10 + std::size_t(chemin[j++] - '0');
     m.apres = chemin.substr(j + 1);
     return m;
 }
