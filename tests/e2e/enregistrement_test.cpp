@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/palette.h"
@@ -110,7 +112,8 @@ TEST_P(Enregistrement, PngWithoutAFieldHoldsTheLastFrame) {
     EXPECT_TRUE(p.image == brut[30]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trois, Enregistrement, testing::Values("wirecube", "facecube", "cullcube"));
+INSTANTIATE_TEST_SUITE_P(Trois, Enregistrement,
+                         testing::Values("wirecube", "facecube", "cullcube"));
 
 // The names the C library gives the pattern are the names of the files.
 TEST(Png, APathWithAFieldGivesOneFilePerFrame) {
@@ -278,11 +281,23 @@ TEST(SansImage, ARunWithNoFrameSaysThereIsNothingToWrite) {
     EXPECT_TRUE(fs::is_empty(dossier)) << "no frame, no file";
 }
 
-// Standard error on a pseudo-terminal, as in a shell: what the program writes there.
-std::string erreurs_sur_terminal(const std::string& programme, const Env& env, int& statut) {
+// A run on a pseudo-terminal, as in a shell: standard error on it, and standard output too when
+// the terminal display is to be used. Gives what the program wrote there and whether the
+// terminal's modes were as before once it ended.
+struct SurTerminal {
+    std::string ecrit;
+    int statut = -1;
+    bool modes_rendus = false;
+};
+
+SurTerminal sur_terminal(const std::string& programme, const Env& env, bool affichage) {
+    SurTerminal t;
     int maitre = -1, esclave = -1;
-    if (openpty(&maitre, &esclave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
-    std::vector<std::string> variables;
+    winsize taille{24, 80, 0, 0};
+    if (openpty(&maitre, &esclave, nullptr, nullptr, &taille) != 0) return t;
+    termios avant{};
+    tcgetattr(maitre, &avant);
+    std::vector<std::string> variables = {"TERM=xterm-256color"};
     for (const auto& [n, v] : env) variables.push_back(n + "=" + v);
     std::vector<char*> envp;
     for (auto& v : variables) envp.push_back(v.data());
@@ -291,35 +306,41 @@ std::string erreurs_sur_terminal(const std::string& programme, const Env& env, i
     pid_t pid = fork();
     if (pid == 0) {
         close(maitre);
+        // The terminal becomes the program's own, as a shell's is, for /dev/tty to open.
+        setsid();
+        ioctl(esclave, TIOCSCTTY, 0);
         int nul = open("/dev/null", O_RDWR);
         dup2(nul, 0);
-        dup2(nul, 1);
+        dup2(affichage ? esclave : nul, 1);
         dup2(esclave, 2);
         char* argv[] = {chemin.data(), nullptr};
         execve(chemin.c_str(), argv, envp.data());
         _exit(127);
     }
     close(esclave);
-    std::string lu;
     char tampon[4096];
     ssize_t n;
     // Once the program has ended, the terminal's other side reads as an error.
-    while ((n = read(maitre, tampon, sizeof tampon)) > 0) lu.append(tampon, std::size_t(n));
-    close(maitre);
+    while ((n = read(maitre, tampon, sizeof tampon)) > 0) t.ecrit.append(tampon, std::size_t(n));
     int s = 0;
     waitpid(pid, &s, 0);
-    statut = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-    return lu;
+    t.statut = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    termios apres{};
+    tcgetattr(maitre, &apres);
+    t.modes_rendus = apres.c_iflag == avant.c_iflag && apres.c_oflag == avant.c_oflag &&
+                     apres.c_lflag == avant.c_lflag;
+    close(maitre);
+    return t;
 }
 
 TEST(Progression, RecordingHeadlessShowsOneLineOfProgressOnATerminal) {
     std::string chemin = essai::dossier_temporaire("progression") + "/tour.gif";
-    int statut = -1;
-    std::string e = erreurs_sur_terminal("wirecube", sans_affichage(40, chemin), statut);
-    EXPECT_EQ(statut, 0) << e;
-    EXPECT_EQ(lignes(e), 1) << e;
-    EXPECT_NE(e.find("wirecube: recording " + chemin + ": 40 of 40 frames\r\n"), std::string::npos)
-        << e;
+    auto t = sur_terminal("wirecube", sans_affichage(40, chemin), false);
+    EXPECT_EQ(t.statut, 0) << t.ecrit;
+    EXPECT_EQ(lignes(t.ecrit), 1) << t.ecrit;
+    EXPECT_NE(t.ecrit.find("wirecube: recording " + chemin + ": 40 of 40 frames\r\n"),
+              std::string::npos)
+        << t.ecrit;
     // Not on a terminal, nothing is said.
     auto r = lance(essai::lancement("wirecube", sans_affichage(40, chemin)));
     EXPECT_EQ(r.erreurs, "");
@@ -328,14 +349,32 @@ TEST(Progression, RecordingHeadlessShowsOneLineOfProgressOnATerminal) {
 TEST(Progression, AFailureIsToldOnALineOfItsOwn) {
     std::string dossier = essai::dossier_temporaire("progression");
     fs::create_symlink("/dev/full", dossier + "/plein.gif");
-    int statut = -1;
-    std::string e =
-        erreurs_sur_terminal("wirecube", sans_affichage(360, dossier + "/plein.gif"), statut);
-    EXPECT_EQ(statut, 1) << e;
-    EXPECT_NE(
-        e.find("\nwirecube: " + dossier + "/plein.gif: write failed: No space left on device"),
-        std::string::npos)
-        << e;
+    auto t = sur_terminal("wirecube", sans_affichage(360, dossier + "/plein.gif"), false);
+    EXPECT_EQ(t.statut, 1) << t.ecrit;
+    EXPECT_NE(t.ecrit.find("\nwirecube: " + dossier +
+                           "/plein.gif: write failed: No space left on device\r\n"),
+              std::string::npos)
+        << t.ecrit;
+}
+
+// A recording that fails while the terminal shows the run: the terminal is given back first,
+// then the cause is told on it.
+TEST(EchecSurTerminal, TheTerminalIsGivenBackBeforeTheCauseIsTold) {
+    std::string dossier = essai::dossier_temporaire("terminal");
+    fs::create_symlink("/dev/full", dossier + "/plein.gif");
+    Env env = sans_affichage(360, dossier + "/plein.gif");
+    env[0].second = "terminal";
+    auto t = sur_terminal("cullcube", env, true);
+    EXPECT_EQ(t.statut, 1) << t.ecrit;
+    EXPECT_TRUE(t.modes_rendus);
+    std::size_t rendu = t.ecrit.rfind("\x1b[?1049l");
+    std::size_t cause = t.ecrit.find("cullcube: " + dossier +
+                                     "/plein.gif: write failed: No space left on device\r\n");
+    ASSERT_NE(rendu, std::string::npos) << "the alternate screen was never left: " << t.ecrit;
+    ASSERT_NE(cause, std::string::npos)
+        << t.ecrit.substr(t.ecrit.size() > 300 ? t.ecrit.size() - 300 : 0);
+    EXPECT_LT(rendu, cause);
+    EXPECT_EQ(t.ecrit.find("\x1b", cause), std::string::npos) << "drawing after the cause";
 }
 
 // make run with neither a display server nor a terminal records a full turn as a GIF.
