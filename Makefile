@@ -18,6 +18,9 @@ build:
 run: build
 	@tools/run.sh $(BUILD) $(PROGRAM)
 
+pictures: build
+	@tools/pictures.sh $(BUILD)
+
 test:
 	@tools/deps.sh test
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
