@@ -9,13 +9,11 @@
 
 #include "bench/allocations.h"
 #include "bench/modes.h"
-#include "display/ecran.h"
-#include "geometry/cube.h"
-#include "geometry/matrice.h"
-#include "geometry/transformation.h"
 #include "platform/affichage.h"
+#include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/reglages.h"
+#include "programs/boucle.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
 #include "programs/wirecube/dessine_objet.h"
@@ -39,39 +37,61 @@ struct Mesure {
     std::vector<horloge::time_point> retours; // each return of the retrace wait
 };
 
-// The frame loop of the programs, step for step, with a clock on the retrace wait.
-template <typename Objet> void boucle(void (*dessine_objet)(Objet*), double secondes, Mesure& m) {
-    Objet cube;
-    std::int16_t angle = 0;
-    mode_13h();
-    precalc();
-    initialise_objet(&cube);
-    m.retours.reserve(std::size_t(secondes * 1000) + 16);
-    auto debut = horloge::now();
-    auto fin = debut + std::chrono::duration_cast<horloge::duration>(
-                           std::chrono::duration<double>(secondes));
-    double cpu_debut = cpu_secondes();
-    std::uint64_t alloc_debut = allocations();
-    while (!pc::kbhit() && horloge::now() < fin && m.retours.size() < m.retours.capacity()) {
-        efface_virtuel();
-        ident_matrice(matrice);
-        echelle(matrice, 20.0f, 20.0f, 20.0f);
-        rotation(matrice, angle, angle, angle);
-        translation(matrice, 0.0f, 0.0f, -100.0f);
-        transformation(&cube, matrice);
-        dessine_objet(&cube);
-        while (!(pc::inportb(pc::port_etat_vga) & pc::bit_retour_vertical)) {
-        }
-        m.retours.push_back(horloge::now());
-        affiche_virtuel();
-        bool dernier = angle == 359;
-        ++angle;
-        if (dernier) angle = 0;
+// The programs' own frame loop, run on the stand-in through a machine that passes every call on
+// and notes when each retrace wait returns.
+struct EnCours {
+    Mesure* mesure = nullptr;
+    horloge::time_point debut, fin;
+    double cpu_debut = 0;
+    std::uint64_t alloc_debut = 0;
+    bool commence = false;
+    double secondes = 0;
+    pc::Machine substitut{};
+};
+EnCours en_cours;
+
+void termine_mesure() {
+    Mesure& m = *en_cours.mesure;
+    m.allocations = allocations() - en_cours.alloc_debut;
+    m.cpu = cpu_secondes() - en_cours.cpu_debut;
+    m.mur = std::chrono::duration<double>(horloge::now() - en_cours.debut).count();
+}
+
+void mode_mesure(std::uint16_t ax) {
+    if (ax == 0x0003 && en_cours.commence) termine_mesure();
+    en_cours.substitut.int10h(ax);
+}
+
+std::uint8_t port_mesure(std::uint16_t port) {
+    std::uint8_t v = en_cours.substitut.inportb(port);
+    if (port == pc::port_etat_vga && (v & pc::bit_retour_vertical))
+        en_cours.mesure->retours.push_back(horloge::now());
+    return v;
+}
+
+// The first poll comes once the tables and the object are ready: the measure starts there, and
+// ends after the set time.
+bool clavier_mesure() {
+    Mesure& m = *en_cours.mesure;
+    if (!en_cours.commence) {
+        en_cours.commence = true;
+        en_cours.debut = horloge::now();
+        en_cours.fin = en_cours.debut + std::chrono::duration_cast<horloge::duration>(
+                                            std::chrono::duration<double>(en_cours.secondes));
+        en_cours.cpu_debut = cpu_secondes();
+        en_cours.alloc_debut = allocations();
     }
-    m.allocations = allocations() - alloc_debut;
-    m.cpu = cpu_secondes() - cpu_debut;
-    m.mur = std::chrono::duration<double>(horloge::now() - debut).count();
-    mode_texte();
+    return en_cours.substitut.kbhit() || horloge::now() >= en_cours.fin ||
+           m.retours.size() >= m.retours.capacity();
+}
+
+template <typename Objet> void boucle(void (*dessine_objet)(Objet*), double secondes, Mesure& m) {
+    m.retours.reserve(std::size_t(secondes * 1000) + 16);
+    en_cours.mesure = &m;
+    en_cours.secondes = secondes;
+    en_cours.substitut = pc::installe_machine({&mode_mesure, &port_mesure, &clavier_mesure});
+    demo(dessine_objet);
+    pc::installe_machine(en_cours.substitut);
 }
 
 // The floor of waiting: sleeping on the same refresh grid with nothing else, no stand-in, no
