@@ -34,8 +34,12 @@ void scan(float x1, float y1, float x2, float y2) {
     if (miny > y1) miny = std::uint16_t(int(y1));
     if (maxy < y2) maxy = std::uint16_t(int(y2));
     for (std::int16_t y = std::int16_t(y1); y < y2; y++) {
-        if (scanline[y].gauche > x) scanline[y].gauche = std::int32_t(x);
-        if (scanline[y].droite < x) scanline[y].droite = std::int32_t(x);
+        // For a whole gauche, gauche > x holds exactly when gauche > the truncation of x (and
+        // droite < x when droite < it), so the span takes the smaller and the larger without a
+        // jump, which on every row would go whichever way the edge's side decides.
+        std::int32_t xt = std::int32_t(x);
+        scanline[y].gauche = std::min(scanline[y].gauche, xt);
+        scanline[y].droite = std::max(scanline[y].droite, xt);
         x = x + Xinc;
     }
 }
@@ -88,7 +92,8 @@ void scan_hors_cadre(float x1, float y1, float x2, float y2, Bornes& b) {
 
 void poly_hors_cadre(const _2D* l, int nbcotes, std::uint8_t coul) {
     Bornes b;
-    for (int i = 1; i < nbcotes; i++) scan_hors_cadre(l[i - 1].x, l[i - 1].y, l[i].x, l[i].y, b);
+    for (int i = 1; i < nbcotes; i++)
+        scan_hors_cadre(l[i - 1].x, l[i - 1].y, l[i].x, l[i].y, b);
     scan_hors_cadre(l[nbcotes - 1].x, l[nbcotes - 1].y, l[0].x, l[0].y, b);
     int premiere = std::clamp(b.haut, 0, hauteur_ecran);
     int fin = std::clamp(b.bas, 0, hauteur_ecran);

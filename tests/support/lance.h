@@ -11,8 +11,9 @@ namespace essai {
 
 struct Lancement {
     std::string programme; // wirecube, facecube, cullcube, or a path
+    std::vector<std::string> arguments;
     // Set on top of the caller's environment, from which every CUBES_ setting, DISPLAY and
-    // WAYLAND_DISPLAY are removed first.
+    // WAYLAND_DISPLAY are removed first; a later entry for a name replaces an earlier one.
     std::vector<std::pair<std::string, std::string>> env;
     std::string entree;          // written to a pipe on standard input, unless sans_entree
     bool sans_entree = true;     // standard input is /dev/null
@@ -42,7 +43,7 @@ std::string chemin_programme(const std::string& nom);
 Resultat lance(const Lancement& l);
 
 std::vector<std::uint8_t> lit_fichier(const std::string& chemin);
-// A fresh empty directory under the build tree for one test's files.
+// A fresh empty directory under the build tree for the running test's files.
 std::string dossier_temporaire(const std::string& nom);
 
 } // namespace essai
