@@ -63,9 +63,9 @@ bool gl_sur_processeur(SDL_Renderer* rendu) {
 }
 
 // GL reaches a GPU only through a device node; with none, all it could offer is a rasteriser
-// on the processor, and merely loading it costs more processor time than minutes of
-// refreshes written straight into the window. On X11 the window then has pixels of its own
-// to write. A renderer the user names may need GL, and gets it.
+// on the processor, and merely loading it costs as much processor time as the first few
+// seconds of refreshes written straight into the window. On X11 the window then has pixels
+// of its own to write. A renderer the user names may need GL, and gets it.
 bool gl_utile() {
     const char* choisi = std::getenv("SDL_RENDER_DRIVER");
     if (choisi && *choisi) return true;
@@ -315,10 +315,10 @@ class Fenetre final : public Affichage {
     }
 
     template <typename Pixel>
-    Zone ecrit(SDL_Surface* s, bool entier, const std::uint8_t* image, const Pixel* c, Pixel n) {
+    Zone ecrit(SDL_Surface* s, bool entier, const std::uint8_t* image, const Pixel* c, Pixel fond) {
         auto* pixels = static_cast<std::uint8_t*>(s->pixels);
         if (!entier) return ecrit_changements(echelle, derniere.data(), image, c, pixels, s->pitch);
-        ecrit_bandes(echelle, s->w, s->h, n, pixels, s->pitch);
+        ecrit_bandes(echelle, s->w, s->h, fond, pixels, s->pitch);
         ecrit_zone(echelle, toute_l_image, image, c, pixels, s->pitch);
         return toute_l_image;
     }
