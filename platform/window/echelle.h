@@ -91,15 +91,15 @@ inline int premier_different(const std::uint8_t* a, const std::uint8_t* b, int x
 }
 
 // Writes, through the colours, the picture pixels that differ from the picture already in the
-// window, each run of them in every window row it lands on, and gives the zone that holds
-// them. A spinning cube changes a few hundred pixels along its edges in a frame, a small part
-// of the box around it.
+// window (derniere), each run of them in every window row it lands on, brings derniere up to
+// date with them, and gives the zone that holds them. A spinning cube changes a few hundred
+// pixels along its edges in a frame, a small part of the box around it.
 template <typename Pixel>
-Zone ecrit_changements(const Echelle& e, const std::uint8_t* avant, const std::uint8_t* apres,
+Zone ecrit_changements(const Echelle& e, std::uint8_t* derniere, const std::uint8_t* apres,
                        const Pixel* couleurs, std::uint8_t* pixels, int pas) {
     Zone z{largeur_image, hauteur_image, 0, 0};
     for (int y = 0; y < hauteur_image; ++y) {
-        const std::uint8_t* a = avant + y * largeur_image;
+        std::uint8_t* a = derniere + y * largeur_image;
         const std::uint8_t* b = apres + y * largeur_image;
         if (std::memcmp(a, b, largeur_image) == 0) continue;
         z.haut = std::min(z.haut, y);
@@ -110,6 +110,7 @@ Zone ecrit_changements(const Echelle& e, const std::uint8_t* avant, const std::u
              x = premier_different(a, b, x)) {
             int debut = x;
             while (x < largeur_image && a[x] != b[x]) ++x;
+            std::memcpy(a + debut, b + debut, std::size_t(x - debut));
             z.gauche = std::min(z.gauche, debut);
             z.droite = std::max(z.droite, x);
             int g = e.premiere_colonne[std::size_t(debut)];

@@ -127,13 +127,13 @@ class Fenetre final : public Affichage {
     }
 
     bool montre(const std::uint8_t* image, std::string& erreur) override {
-        // An unchanged picture is already on screen, unless the window asked for a redraw.
-        if (a_une_image && !a_redessiner && std::memcmp(image, derniere.data(), taille_image) == 0)
-            return true;
         if (!rendu) {
             if (!dessine_surface(image)) return echoue("cannot draw in the window", erreur);
             return true;
         }
+        // An unchanged picture is already on screen, unless the window asked for a redraw.
+        if (a_une_image && !a_redessiner && std::memcmp(image, derniere.data(), taille_image) == 0)
+            return true;
         std::memcpy(derniere.data(), image, taille_image);
         a_une_image = true;
         if (!charge_texture()) return echoue("cannot draw in the window", erreur);
@@ -168,17 +168,18 @@ class Fenetre final : public Affichage {
     // nanosecond: one wake-up a refresh where SDL's wait, counted in milliseconds, takes two.
     void attend_connexion(horloge::time_point echeance) {
         for (;;) {
-            // A redraw, or a full-screen toggle, talks to the server, and what the server sent
-            // meanwhile waits in the client library, where the connection no longer shows it.
-            if (pompe()) SDL_PumpEvents();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+            if (evenements_caches || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+                pompe();
+                continue;
+            }
             auto reste = echeance - horloge::now();
             if (reste <= horloge::duration::zero()) return;
             auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(reste).count();
             timespec delai{time_t(ns / 1000000000), long(ns % 1000000000)};
             pollfd p{connexion, POLLIN, 0};
-            // A signal cuts the sleep short; the loop takes it up again.
             if (ppoll(&p, 1, &delai, nullptr) == 0) return;
+            // Something arrived, or a signal cut the sleep short: a look costs little.
+            evenements_caches = true;
         }
     }
 
@@ -285,9 +286,11 @@ class Fenetre final : public Affichage {
 
     // Only the pixels that changed since the last picture are written and sent, unless the
     // window's pixels are new (a first draw, a resize, a full-screen toggle) or were
-    // uncovered: then all of them, bars included. The drawable size is the surface's, every
-    // pixel a HiDPI screen has. The image may be the last picture itself, for a redraw.
+    // uncovered: then all of them, bars included; an unchanged picture sends nothing. The
+    // drawable size is the surface's, every pixel a HiDPI screen has. The image may be the
+    // last picture itself, for a redraw.
     bool dessine_surface(const std::uint8_t* image) {
+        evenements_caches = true;
         SDL_Surface* s = SDL_GetWindowSurface(fenetre);
         if (!s) return false;
         bool entier =
@@ -305,7 +308,6 @@ class Fenetre final : public Affichage {
                      ? ecrit(s, entier, image, couleurs.data(), noir)
                      : ecrit(s, entier, image, couleurs16.data(), Uint16(noir));
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-        if (image != derniere.data()) std::memcpy(derniere.data(), image, taille_image);
         a_une_image = true;
         if (entier) return SDL_UpdateWindowSurface(fenetre) == 0;
         Cadre f = zone_fenetre(echelle, z);
@@ -320,6 +322,7 @@ class Fenetre final : public Affichage {
         if (!entier) return ecrit_changements(echelle, derniere.data(), image, c, pixels, s->pitch);
         ecrit_bandes(echelle, s->w, s->h, fond, pixels, s->pitch);
         ecrit_zone(echelle, toute_l_image, image, c, pixels, s->pitch);
+        if (image != derniere.data()) std::memcpy(derniere.data(), image, taille_image);
         return toute_l_image;
     }
 
@@ -356,11 +359,13 @@ class Fenetre final : public Affichage {
         SDL_RenderClear(rendu);
         if (a_une_image) SDL_RenderCopy(rendu, texture, nullptr, &ou);
         SDL_RenderPresent(rendu);
+        evenements_caches = true;
     }
 
     void bascule_plein_ecran() {
         bool plein = SDL_GetWindowFlags(fenetre) & SDL_WINDOW_FULLSCREEN;
         SDL_SetWindowFullscreen(fenetre, plein ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        evenements_caches = true;
         SDL_ShowCursor(plein ? SDL_ENABLE : SDL_DISABLE);
         a_redessiner = true;
     }
@@ -399,16 +404,16 @@ class Fenetre final : public Affichage {
     }
 
     // Everything waiting, then the redraw it asked for, so a resized or uncovered window is
-    // right at once even at a slow refresh rate. True when it redrew.
-    bool pompe() {
+    // right at once even at a slow refresh rate.
+    void pompe() {
+        evenements_caches = false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) traite(e);
-        if (!a_redessiner || !fenetre) return false;
+        if (!a_redessiner || !fenetre) return;
         if (rendu)
             dessine();
         else if (!dessine_surface(derniere.data()))
             a_redessiner = true; // tried again at the next refresh, which reports the failure
-        return true;
     }
 
     Aspect aspect = Aspect::crt_4_3;
@@ -419,6 +424,10 @@ class Fenetre final : public Affichage {
     // Written straight into the window: the surface last drawn, and where the picture is in it.
     SDL_Surface* surface = nullptr;
     int connexion = -1;
+    // Talking to the display server reads what it sent meanwhile into the client library,
+    // where the connection no longer shows it: until the next look at the events, a wait
+    // must not sleep on the connection alone.
+    bool evenements_caches = false;
     int largeur_surface = 0, hauteur_surface = 0;
     Echelle echelle;
     Uint32 noir = 0;

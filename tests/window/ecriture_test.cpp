@@ -107,8 +107,8 @@ template <typename Pixel> class Ecriture {
         pc::ecrit_zone(echelle, pc::toute_l_image, image.data(), couleurs.c, pixels,
                        surface.s->pitch);
     }
-    pc::Zone changements(const Image& avant, const Image& apres) {
-        return pc::ecrit_changements(echelle, avant.data(), apres.data(), couleurs.c, pixels,
+    pc::Zone changements(Image& derniere, const Image& apres) {
+        return pc::ecrit_changements(echelle, derniere.data(), apres.data(), couleurs.c, pixels,
                                      surface.s->pitch);
     }
     Surface& surface;
@@ -155,9 +155,11 @@ template <typename Pixel> void verifie_suite(const CasFenetre& c) {
     Surface vue(c.largeur, c.hauteur, c.format), entiere(c.largeur, c.hauteur, c.format);
     Ecriture<Pixel> e(vue, c), reference(entiere, c);
     e.entiere(suite[0]);
+    Image derniere = suite[0];
     for (std::size_t i = 1; i < suite.size(); ++i) {
         auto avant = vue.octets();
-        pc::Zone z = e.changements(suite[i - 1], suite[i]);
+        pc::Zone z = e.changements(derniere, suite[i]);
+        ASSERT_TRUE(derniere == suite[i]) << "the last picture kept is not picture " << i;
         reference.entiere(suite[i]);
         auto apres = vue.octets();
         ASSERT_TRUE(apres == entiere.octets()) << "after picture " << i;
