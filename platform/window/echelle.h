@@ -91,7 +91,7 @@ inline int premier_different(const std::uint8_t* a, const std::uint8_t* b, int x
 }
 
 // Writes, through the colours, the picture pixels that differ from the picture already in the
-// window (derniere), each run of them in every window row it lands on, brings derniere up to
+// window (derniere), each of them in every window row it lands on, brings derniere up to
 // date with them, and gives the zone that holds them. A spinning cube changes a few hundred
 // pixels along its edges in a frame, a small part of the box around it.
 template <typename Pixel>
@@ -116,14 +116,16 @@ Zone ecrit_changements(const Echelle& e, std::uint8_t* derniere, const std::uint
             int g = e.premiere_colonne[std::size_t(debut)];
             int n = e.premiere_colonne[std::size_t(x)] - g;
             if (n <= 0 || haut >= bas) continue;
-            auto* premiere =
-                reinterpret_cast<Pixel*>(pixels + std::ptrdiff_t(haut) * pas) + e.cadre.x + g;
+            // Each pixel straight down every row it lands on, with no copy call a row: a run is
+            // a few pixels, and the time goes in reaching rows that lie far apart.
+            auto* debut_ligne = pixels + std::ptrdiff_t(haut) * pas +
+                                std::ptrdiff_t(e.cadre.x + g) * std::ptrdiff_t(sizeof(Pixel));
             const std::uint16_t* colonne = e.colonne.data() + g;
-            for (int i = 0; i < n; ++i) premiere[i] = couleurs[b[colonne[i]]];
-            for (int v = haut + 1; v < bas; ++v)
-                std::memcpy(reinterpret_cast<Pixel*>(pixels + std::ptrdiff_t(v) * pas) + e.cadre.x +
-                                g,
-                            premiere, std::size_t(n) * sizeof(Pixel));
+            for (int i = 0; i < n; ++i) {
+                Pixel c = couleurs[b[colonne[i]]];
+                std::uint8_t* p = debut_ligne + std::ptrdiff_t(i) * std::ptrdiff_t(sizeof(Pixel));
+                for (int v = haut; v < bas; ++v, p += pas) std::memcpy(p, &c, sizeof c);
+            }
         }
     }
     return z;
