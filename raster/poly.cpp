@@ -78,10 +78,13 @@ void scan_borne(float x1, float y1, float x2, float y2, Bornes& b) {
     }
 }
 
-// Ends the table and the conversions of the walk as written can take.
+// Ends the table and the conversions of the walk as written can take: rows whole, so that two
+// distinct ones are a row apart and the slope stays within the x range.
 bool dans_table(float x1, float y1, float x2, float y2) {
     auto x_sur = [](float x) { return x >= -32768.0f && x <= 32767.0f; };
-    auto y_sur = [](float y) { return y >= 0.0f && y <= float(hauteur_ecran); };
+    auto y_sur = [](float y) {
+        return y >= 0.0f && y <= float(hauteur_ecran) && y == float(int(y));
+    };
     return x_sur(x1) && x_sur(x2) && y_sur(y1) && y_sur(y2);
 }
 

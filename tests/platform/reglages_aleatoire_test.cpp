@@ -8,10 +8,10 @@
 #include <cstring>
 #include <map>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "platform/reglages.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -23,37 +23,6 @@ std::map<std::string, std::string> valeurs;
 const char* lire(const char* nom) {
     auto it = valeurs.find(nom);
     return it == valeurs.end() ? nullptr : it->second.c_str();
-}
-
-// What a value of each setting must look like to be taken, written independently of the parser.
-const std::regex chiffres("[0-9]+");
-const std::regex decimal("[0-9]{1,9}(\\.[0-9]+)?");
-const std::regex raw_gif("[\\s\\S]+\\.(raw|gif)");
-const std::regex png("[\\s\\S]+\\.png");
-// At most one integer field, of at most two width digits, and no other %.
-const std::regex un_champ("[^%]*(%0?[0-9]{0,2}[diu])?[^%]*");
-
-bool acceptable(const std::string& nom, const std::string& v) {
-    if (nom == "CUBES_DISPLAY")
-        return v == "auto" || v == "window" || v == "terminal" || v == "none";
-    if (nom == "CUBES_FRAMES") {
-        if (!std::regex_match(v, chiffres)) return false;
-        errno = 0;
-        std::strtoull(v.c_str(), nullptr, 10);
-        return errno != ERANGE;
-    }
-    if (nom == "CUBES_REFRESH") {
-        if (!std::regex_match(v, decimal)) return false;
-        double hz = std::strtod(v.c_str(), nullptr);
-        return hz == 0 || (hz >= 1 && hz <= 1000);
-    }
-    if (nom == "CUBES_RECORD") {
-        if (std::regex_match(v, raw_gif)) return true;
-        if (!std::regex_match(v, png)) return false;
-        return std::regex_match(v, un_champ);
-    }
-    if (nom == "CUBES_ASPECT") return v == "4:3" || v == "1:1";
-    return v == "0" || v == "1";
 }
 
 struct Tirage {
@@ -147,7 +116,7 @@ TEST(ReglagesAleatoires, TakeExactlyTheDocumentedValuesAndRefuseTheRestOnOneLine
         pc::Reglages r;
         std::string erreur;
         bool ok = pc::lit_reglages(lire, r, erreur);
-        ASSERT_EQ(ok, acceptable(nom, v)) << nom << "='" << v << "'";
+        ASSERT_EQ(ok, essai::reglage_acceptable(nom, v)) << nom << "='" << v << "'";
         if (ok) {
             ++acceptes;
             if (nom == "CUBES_FRAMES") {
@@ -180,7 +149,7 @@ TEST(ReglagesAleatoires, SeveralBadSettingsAreReportedOneAtATime) {
         bool ok = pc::lit_reglages(lire, r, erreur);
         bool tous_bons = true;
         for (const auto& [nom, v] : valeurs)
-            tous_bons = tous_bons && acceptable(nom, v);
+            tous_bons = tous_bons && essai::reglage_acceptable(nom, v);
         ASSERT_EQ(ok, tous_bons);
         if (!ok) {
             ASSERT_TRUE(ligne_montrable(erreur)) << erreur;
@@ -188,7 +157,7 @@ TEST(ReglagesAleatoires, SeveralBadSettingsAreReportedOneAtATime) {
             ASSERT_NE(egal, std::string::npos);
             std::string nom = erreur.substr(0, egal);
             ASSERT_TRUE(valeurs.count(nom)) << erreur;
-            ASSERT_FALSE(acceptable(nom, valeurs[nom])) << erreur;
+            ASSERT_FALSE(essai::reglage_acceptable(nom, valeurs[nom])) << erreur;
         }
     }
 }

@@ -166,8 +166,9 @@ TEST(PolyAleatoire, TheUnboundedFillerAgreesWithTheFillerAsWrittenInsideTheFrame
 // to the span table, leave the row bounds inside it, and convert nothing out of range.
 TEST(ScanAleatoire, AnyFloatsStayInsideTheTable) {
     std::mt19937 gen(3);
-    const float speciaux[] = {NAN,      INFINITY,  -INFINITY, 1e30f, -1e30f, 3.5e9f,  -3.5e9f,
-                              65536.5f, -65537.5f, 0.0f,      -0.0f, 200.0f, 199.99f, 320.0f};
+    const float speciaux[] = {NAN,     INFINITY, -INFINITY, 1e30f, -1e30f, 3.5e9f,
+                              -3.5e9f, 65536.5f, -65537.5f, 0.0f,  -0.0f,  200.0f,
+                              199.99f, 320.0f,   1e-30f,    1e-7f, 0.5f};
     auto reel = [&]() -> float {
         switch (gen() % 4) {
         case 0:

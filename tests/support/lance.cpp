@@ -47,7 +47,8 @@ std::vector<std::string> environnement(const Lancement& l) {
             continue;
         env.push_back(v);
     }
-    for (const auto& [nom, valeur] : l.env) env.push_back(nom + "=" + valeur);
+    for (const auto& [nom, valeur] : l.env)
+        env.push_back(nom + "=" + valeur);
     return env;
 }
 
@@ -57,7 +58,8 @@ Resultat lance(const Lancement& l) {
     std::string chemin = chemin_programme(l.programme);
     std::vector<std::string> env = environnement(l);
     std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
+    for (auto& v : env)
+        envp.push_back(v.data());
     envp.push_back(nullptr);
 
     int sortie[2], erreurs[2], entree[2];
@@ -94,7 +96,8 @@ Resultat lance(const Lancement& l) {
     int ouverts = 2;
     bool signale = false;
     while (ouverts > 0) {
-        double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        double ecoule =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
         if (ecoule > l.limite_secondes) {
             kill(pid, SIGKILL);
             break;

@@ -22,9 +22,23 @@ void CadreGarde::prepare(std::uint8_t fond, std::uint8_t coul) {
 }
 
 namespace {
+// A plain comparison loop: a fuzzer's hook on memcmp would trace every byte of a whole frame.
+bool egaux(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t u, v;
+        std::memcpy(&u, a + i, 8);
+        std::memcpy(&v, b + i, 8);
+        if (u != v) return false;
+    }
+    for (; i < n; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Every byte of the zone holds v: the first does, and each equals the next.
 bool uniforme(const std::uint8_t* zone, std::size_t n, std::uint8_t v) {
-    return zone[0] == v && std::memcmp(zone, zone + 1, n - 1) == 0;
+    return zone[0] == v && egaux(zone, zone + 1, n - 1);
 }
 } // namespace
 
@@ -34,7 +48,7 @@ bool CadreGarde::gardes_intactes() const {
 }
 
 long CadreGarde::difference(const CadreGarde& autre) const {
-    if (std::memcmp(octets_.data(), autre.octets_.data(), octets_.size()) == 0) return -1;
+    if (egaux(octets_.data(), autre.octets_.data(), octets_.size())) return -1;
     auto p = std::mismatch(octets_.begin(), octets_.end(), autre.octets_.begin());
     return long(p.first - octets_.begin()) - long(garde);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "geometry/types.h"
@@ -57,6 +58,10 @@ void projection_telle_quelle(cubes::_sommet& s);
 // A screen coordinate from a real: truncation toward zero inside the 16-bit range, the nearer
 // end of the range beyond it, and 0 for a NaN.
 std::int16_t coordonnee_attendue(double v);
+
+// Whether a value of the setting nom reads as the setting documents, judged by patterns of
+// the documented values rather than by the parser's own code.
+bool reglage_acceptable(const std::string& nom, const std::string& valeur);
 
 // Floats equal bit for bit, or both NaN.
 bool meme_float(float a, float b);
