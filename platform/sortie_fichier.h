@@ -10,7 +10,7 @@
 namespace pc {
 
 class SortieFichier {
-public:
+  public:
     SortieFichier() = default;
     SortieFichier(const SortieFichier&) = delete;
     SortieFichier& operator=(const SortieFichier&) = delete;
@@ -26,12 +26,16 @@ public:
     void abandonne();
     const std::string& chemin() const { return chemin_; }
 
-private:
+  private:
     bool echoue(const char* quoi, int code, std::string& erreur);
 
     std::FILE* flux_ = nullptr;
     std::string chemin_;
     std::string temporaire_; // empty when writing directly
 };
+
+// Removes the temporary file being written, if any, using async-signal-safe calls only: for a
+// program ending at once on a signal, so that no partial file is left behind.
+void efface_temporaire_en_urgence();
 
 } // namespace pc

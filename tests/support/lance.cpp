@@ -80,10 +80,21 @@ Resultat lance(const Lancement& l) {
         } else {
             dup2(entree[0], 0);
         }
-        dup2(sortie[1], 1);
+        if (l.sortie == Lancement::Sortie::tube) {
+            dup2(sortie[1], 1);
+        } else if (l.sortie == Lancement::Sortie::fermee) {
+            close(1);
+        } else {
+            int n = open("/dev/null", O_RDONLY);
+            dup2(n, 1);
+        }
         dup2(erreurs[1], 2);
-        char* argv[] = {chemin.data(), nullptr};
-        execve(chemin.c_str(), argv, envp.data());
+        std::vector<char*> argv{chemin.data()};
+        std::vector<std::string> arguments = l.arguments;
+        for (auto& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execve(chemin.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(sortie[1]);
@@ -95,6 +106,7 @@ Resultat lance(const Lancement& l) {
     pollfd fds[2] = {{sortie[0], POLLIN, 0}, {erreurs[0], POLLIN, 0}};
     int ouverts = 2;
     bool signale = false;
+    std::vector<bool> envoyes(l.autres_signaux.size(), false);
     while (ouverts > 0) {
         double ecoule =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
@@ -108,6 +120,16 @@ Resultat lance(const Lancement& l) {
             if (reste <= 0) {
                 kill(pid, l.signal);
                 signale = true;
+            } else {
+                attente = std::min(attente, int(reste * 1000) + 1);
+            }
+        }
+        for (std::size_t i = 0; i < l.autres_signaux.size(); i++) {
+            if (envoyes[i]) continue;
+            double reste = l.autres_signaux[i].first / 1000.0 - ecoule;
+            if (reste <= 0) {
+                kill(pid, l.autres_signaux[i].second);
+                envoyes[i] = true;
             } else {
                 attente = std::min(attente, int(reste * 1000) + 1);
             }
@@ -134,6 +156,7 @@ Resultat lance(const Lancement& l) {
     r.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
     r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    r.rss_max_ko = usage.ru_maxrss;
     r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
     return r;
 }

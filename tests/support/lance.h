@@ -19,6 +19,10 @@ struct Lancement {
     double limite_secondes = 60; // killed with SIGKILL after this
     int signal_apres_ms = -1;    // if >= 0, this signal is sent that long after the start
     int signal = 0;
+    std::vector<std::pair<int, int>> autres_signaux; // (ms after the start, signal), as above
+    std::vector<std::string> arguments;              // after the program's name
+    // Standard output: a pipe gathered into Resultat::sortie, closed, or open read-only.
+    enum class Sortie { tube, fermee, lecture_seule } sortie = Sortie::tube;
 };
 
 struct Resultat {
@@ -27,6 +31,7 @@ struct Resultat {
     std::string erreurs; // standard error
     double secondes = 0; // wall time
     double cpu = 0;      // user + system CPU seconds of the child
+    long rss_max_ko = 0; // the child's peak resident memory
 };
 
 inline Lancement lancement(std::string programme,
