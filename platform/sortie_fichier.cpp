@@ -30,9 +30,7 @@ void efface_temporaire_en_urgence() {
     if (temporaire_valide) unlink(temporaire_en_cours);
 }
 
-SortieFichier::~SortieFichier() {
-    abandonne();
-}
+SortieFichier::~SortieFichier() { abandonne(); }
 
 bool SortieFichier::echoue(const char* quoi, int code, std::string& erreur) {
     erreur = chemin_ + ": " + quoi + std::strerror(code);

@@ -10,7 +10,7 @@
 namespace pc {
 
 class SortieFichier {
-  public:
+public:
     SortieFichier() = default;
     SortieFichier(const SortieFichier&) = delete;
     SortieFichier& operator=(const SortieFichier&) = delete;
@@ -26,7 +26,7 @@ class SortieFichier {
     void abandonne();
     const std::string& chemin() const { return chemin_; }
 
-  private:
+private:
     bool echoue(const char* quoi, int code, std::string& erreur);
 
     std::FILE* flux_ = nullptr;

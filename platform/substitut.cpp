@@ -31,15 +31,15 @@ Reglages reglages;
 std::unique_ptr<Affichage> affichage;
 std::unique_ptr<Enregistreur> enregistreur;
 bool en_mode_13h = false;
-bool affichage_muet = false;   // display none: progress goes to a terminal on stderr
-bool image_en_attente = false; // presented since the last refresh, not yet recorded
-std::uint64_t presentees = 0;  // retraces seen by the program, each followed by a present
+bool affichage_muet = false;    // display none: progress goes to a terminal on stderr
+bool image_en_attente = false;  // presented since the last refresh, not yet recorded
+std::uint64_t presentees = 0;   // retraces seen by the program, each followed by a present
 std::uint64_t enregistrees = 0;
-bool en_echec = false;             // a display or recorder failed: the run ends, exit status 1
+bool en_echec = false;          // a display or recorder failed: the run ends, exit status 1
 std::vector<std::string> messages; // said once the screen is given back
 
 horloge::time_point origine;
-double periode_ns = 0;     // 0: no pacing
+double periode_ns = 0; // 0: no pacing
 std::int64_t prochain = 0; // index of the next refresh, counted from origine
 
 volatile std::sig_atomic_t signal_recu = 0;
@@ -51,20 +51,14 @@ Affichage* volatile affichage_urgence = nullptr;
 enum class Entree { rien, flot, fichier };
 Entree entree = Entree::rien;
 
-const char* nom_programme() {
-    return program_invocation_short_name;
-}
+const char* nom_programme() { return program_invocation_short_name; }
 
-void dit(const std::string& ligne) {
-    std::fprintf(stderr, "%s: %s\n", nom_programme(), ligne.c_str());
-}
+void dit(const std::string& ligne) { std::fprintf(stderr, "%s: %s\n", nom_programme(), ligne.c_str()); }
 
 // During the run the screen may be a terminal in graphics use: keep what is to be said.
 void signale(const std::string& ligne) {
-    if (en_mode_13h)
-        messages.push_back(ligne);
-    else
-        dit(ligne);
+    if (en_mode_13h) messages.push_back(ligne);
+    else dit(ligne);
 }
 
 // The first signal is a keystroke: the run ends through its own shut-down. One more while that
@@ -86,22 +80,17 @@ void arme_signaux() {
     // A signal must not fail a write in progress (a recording into a pipe): restart it.
     sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&sa.sa_mask, s);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(s, &sa, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, s);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
     // A closed output shows up as a failed write, which ends the run properly.
     std::signal(SIGPIPE, SIG_IGN);
 }
 
 void classe_entree() {
     struct stat etat;
-    if (fstat(STDIN_FILENO, &etat) != 0)
-        entree = Entree::rien;
-    else if (S_ISREG(etat.st_mode))
-        entree = Entree::fichier;
-    else
-        entree = Entree::flot;
+    if (fstat(STDIN_FILENO, &etat) != 0) entree = Entree::rien;
+    else if (S_ISREG(etat.st_mode)) entree = Entree::fichier;
+    else entree = Entree::flot;
 }
 
 // Redirected standard input counts as the keyboard: data waiting is a keystroke, left unread.
@@ -250,8 +239,7 @@ void arrete() {
         affichage.reset();
     }
     en_mode_13h = false;
-    for (const auto& m : messages)
-        dit(m);
+    for (const auto& m : messages) dit(m);
     messages.clear();
     if (en_echec) std::exit(1);
 }
@@ -262,10 +250,8 @@ void substitut_int10h(std::uint16_t ax) {
     if (ax >> 8 != 0x00) return; // only function 00h, set video mode
     switch (ax & 0x7F) {
     case 0x13:
-        if (!en_mode_13h)
-            demarre();
-        else if (!(ax & 0x80))
-            std::memset(memoire_video, 0, sizeof memoire_video);
+        if (!en_mode_13h) demarre();
+        else if (!(ax & 0x80)) std::memset(memoire_video, 0, sizeof memoire_video);
         break;
     case 0x03:
         if (en_mode_13h) arrete();

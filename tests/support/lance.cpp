@@ -47,8 +47,7 @@ std::vector<std::string> environnement(const Lancement& l) {
             continue;
         env.push_back(v);
     }
-    for (const auto& [nom, valeur] : l.env)
-        env.push_back(nom + "=" + valeur);
+    for (const auto& [nom, valeur] : l.env) env.push_back(nom + "=" + valeur);
     return env;
 }
 
@@ -58,8 +57,7 @@ Resultat lance(const Lancement& l) {
     std::string chemin = chemin_programme(l.programme);
     std::vector<std::string> env = environnement(l);
     std::vector<char*> envp;
-    for (auto& v : env)
-        envp.push_back(v.data());
+    for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
 
     int sortie[2], erreurs[2], entree[2];
@@ -91,8 +89,7 @@ Resultat lance(const Lancement& l) {
         dup2(erreurs[1], 2);
         std::vector<char*> argv{chemin.data()};
         std::vector<std::string> arguments = l.arguments;
-        for (auto& a : arguments)
-            argv.push_back(a.data());
+        for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
         execve(chemin.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -108,8 +105,7 @@ Resultat lance(const Lancement& l) {
     bool signale = false;
     std::vector<bool> envoyes(l.autres_signaux.size(), false);
     while (ouverts > 0) {
-        double ecoule =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
         if (ecoule > l.limite_secondes) {
             kill(pid, SIGKILL);
             break;

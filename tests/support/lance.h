@@ -20,7 +20,7 @@ struct Lancement {
     int signal_apres_ms = -1;    // if >= 0, this signal is sent that long after the start
     int signal = 0;
     std::vector<std::pair<int, int>> autres_signaux; // (ms after the start, signal), as above
-    std::vector<std::string> arguments;              // after the program's name
+    std::vector<std::string> arguments; // after the program's name
     // Standard output: a pipe gathered into Resultat::sortie, closed, or open read-only.
     enum class Sortie { tube, fermee, lecture_seule } sortie = Sortie::tube;
 };
