@@ -64,6 +64,9 @@ bool SortieFichier::ouvre(const std::string& chemin, std::string& erreur) {
         abandonne();
         return echoue("cannot open: ", code, erreur);
     }
+    constexpr std::size_t taille_tampon = 1 << 16;
+    if (!tampon_) tampon_ = std::make_unique<char[]>(taille_tampon);
+    std::setvbuf(flux_, tampon_.get(), _IOFBF, taille_tampon);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace pc {
@@ -32,6 +33,9 @@ private:
     std::FILE* flux_ = nullptr;
     std::string chemin_;
     std::string temporaire_; // empty when writing directly
+    // The stream's buffer, given at the opening: stdio would otherwise allocate one at the
+    // first write, inside the frame loop.
+    std::unique_ptr<char[]> tampon_;
 };
 
 // Removes the temporary file being written, if any, using async-signal-safe calls only: for a
