@@ -190,7 +190,22 @@ std::unique_ptr<Affichage> ouvre_affichage(std::string& erreur) {
     return essaie(cree_affichage_aucun(), "headless");
 }
 
+// A standard stream closed by whoever started the program would give its number to the next
+// file opened (the recording), and whatever is meant for that stream would land in the file:
+// each closed one is held open on /dev/null instead.
+void garde_flux_standard() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int n = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (n >= 0 && n != fd) {
+            dup2(n, fd);
+            close(n);
+        }
+    }
+}
+
 void demarre() {
+    garde_flux_standard();
     std::string erreur;
     auto lire = [](const char* nom) -> const char* { return std::getenv(nom); };
     if (!lit_reglages(lire, reglages, erreur)) {
