@@ -45,8 +45,8 @@ class AffichageImpossible : public testing::TestWithParam<Affichage> {};
 TEST_P(AffichageImpossible, SaysSoOnOneLineAndLeavesNoRecording) {
     // No display server, standard output a pipe: neither a window nor a terminal can open.
     std::string dossier = essai::dossier_temporaire(std::string("affichage_") + GetParam().mode);
-    auto r = lance(essai::lancement("facecube", {{"CUBES_DISPLAY", GetParam().mode},
-                                                 {"CUBES_RECORD", dossier + "/tour.raw"}}));
+    auto r = lance(essai::lancement(
+        "facecube", {{"CUBES_DISPLAY", GetParam().mode}, {"CUBES_RECORD", dossier + "/tour.raw"}}));
     EXPECT_EQ(r.statut, 1);
     une_ligne(r, "facecube", GetParam().nom);
     EXPECT_EQ(r.sortie, "") << "the screen was touched";
@@ -83,8 +83,8 @@ TEST(EnregistrementImpossible, EachCauseIsNamedOnOneLine) {
     }
     // A directory the user cannot write (root writes anywhere, so only for others).
     if (geteuid() != 0) {
-        auto r = lance(essai::lancement("wirecube", {{"CUBES_DISPLAY", "none"},
-                                                     {"CUBES_RECORD", dossier + "/ferme/x.raw"}}));
+        auto r = lance(essai::lancement(
+            "wirecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", dossier + "/ferme/x.raw"}}));
         EXPECT_EQ(r.statut, 1);
         une_ligne(r, "wirecube", "Permission denied");
     }
