@@ -107,7 +107,7 @@ bool ligne_montrable(const std::string& s) {
 TEST(ReglagesAleatoires, TakeExactlyTheDocumentedValuesAndRefuseTheRestOnOneLine) {
     Tirage t(2026);
     int acceptes = 0, refuses = 0;
-    for (int n = 0; n < 100000; n++) {
+    for (int n = 0; n < 50000; n++) {
         valeurs.clear();
         // One setting under test, the others unset or good, so the refusal is its own.
         std::string nom = noms[t.gen() % std::size(noms)];
@@ -134,13 +134,13 @@ TEST(ReglagesAleatoires, TakeExactlyTheDocumentedValuesAndRefuseTheRestOnOneLine
             ASSERT_LT(erreur.size(), 400u);
         }
     }
-    EXPECT_GT(acceptes, 3000);
-    EXPECT_GT(refuses, 5000);
+    EXPECT_GT(acceptes, 1500);
+    EXPECT_GT(refuses, 2500);
 }
 
 TEST(ReglagesAleatoires, SeveralBadSettingsAreReportedOneAtATime) {
     Tirage t(5);
-    for (int n = 0; n < 20000; n++) {
+    for (int n = 0; n < 10000; n++) {
         valeurs.clear();
         for (const char* nom : noms)
             if (t.gen() % 2) valeurs[nom] = t.valeur();

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "display/virtuel.h"
 #include "platform/machine.h"
@@ -145,7 +147,10 @@ template <typename Objet> long allocations_de(void (*dessine_objet)(Objet*), con
     unsetenv("CUBES_RECORD");
     EXPECT_EQ(tetes, images + 1);
     // The run went through: every frame was recorded.
-    EXPECT_EQ(essai::lit_fichier(dossier + "/tour.raw").size(), std::size_t(images) * 64000);
+    struct stat etat {};
+    EXPECT_EQ(stat((dossier + "/tour.raw").c_str(), &etat), 0);
+    EXPECT_EQ(std::size_t(etat.st_size), std::size_t(images) * 64000);
+    unlink((dossier + "/tour.raw").c_str());
     return allocations;
 }
 

@@ -46,7 +46,7 @@ struct Tirage {
     }
     int classe() {
         int r = entre(0, 99);
-        return r < 35 ? 0 : r < 78 ? 1 : r < 98 ? 2 : 3;
+        return r < 35 ? 0 : r < 79 ? 1 : r < 99 ? 2 : 3;
     }
 };
 

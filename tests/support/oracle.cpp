@@ -22,18 +22,8 @@ void CadreGarde::prepare(std::uint8_t fond, std::uint8_t coul) {
 }
 
 namespace {
-// A plain comparison loop: a fuzzer's hook on memcmp would trace every byte of a whole frame.
 bool egaux(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t u, v;
-        std::memcpy(&u, a + i, 8);
-        std::memcpy(&v, b + i, 8);
-        if (u != v) return false;
-    }
-    for (; i < n; i++)
-        if (a[i] != b[i]) return false;
-    return true;
+    return std::memcmp(a, b, n) == 0;
 }
 
 // Every byte of the zone holds v: the first does, and each equals the next.
@@ -233,11 +223,9 @@ void poly_sans_bord(std::uint8_t* image, const cubes::_2D* points, int nbcotes, 
         scan_sans_bord(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
     scan_sans_bord(points[nbcotes - 1].x, points[nbcotes - 1].y, points[0].x, points[0].y);
     // Each row's run on the canvas, as much of it as the window shows.
-    for (int y = miny_sans_bord; y < maxy_sans_bord; y++) {
-        if (y < 0 || y >= hauteur) continue;
+    for (int y = std::max(miny_sans_bord, 0); y < std::min(maxy_sans_bord, hauteur); y++) {
         int debut = std::max(rangee(y).gauche, 0), fin = std::min(rangee(y).droite, largeur);
-        for (int x = debut; x < fin; x++)
-            image[y * largeur + x] = coul;
+        if (fin > debut) std::memset(image + y * largeur + debut, coul, std::size_t(fin - debut));
     }
 }
 
