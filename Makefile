@@ -1,5 +1,7 @@
 # The two everyday commands: `make run` shows the cube, `make test` runs every test.
 BUILD ?= build
+# Benchmarks build on their own, optimised as users build, whatever BUILD was configured as.
+BENCH_BUILD ?= build-bench
 PROGRAM ?= cullcube
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -18,11 +20,20 @@ build:
 run: build
 	@tools/run.sh $(BUILD) $(PROGRAM)
 
+pictures: build
+	@tools/pictures.sh $(BUILD)
+
 test:
 	@tools/deps.sh test
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench:
+	@tools/deps.sh bench
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target cubes_bench
+	@bench/lance.sh $(BENCH_BUILD)
 
 # libFuzzer needs clang: its own build tree, FUZZ_SECONDS per target (FUZZ_TARGETS to pick).
 fuzz:
@@ -32,4 +43,4 @@ fuzz:
 	@tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

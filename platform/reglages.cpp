@@ -5,12 +5,13 @@
 namespace pc {
 namespace {
 
-// The value as it may be shown on one line: printable ASCII kept, anything else escaped.
+// The value as it may be shown on one line: printable ASCII kept, anything else escaped. A
+// path is shown whole, since what is wrong with it is often at its end.
 std::string montrable(const char* valeur) {
     static const char hex[] = "0123456789abcdef";
     std::string s;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(valeur); *p; ++p) {
-        if (s.size() > 60) {
+        if (s.size() > 4096) {
             s += "...";
             break;
         }

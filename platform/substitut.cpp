@@ -35,6 +35,7 @@ bool affichage_muet = false;    // display none: progress goes to a terminal on 
 bool image_en_attente = false;  // presented since the last refresh, not yet recorded
 std::uint64_t presentees = 0;   // retraces seen by the program, each followed by a present
 std::uint64_t enregistrees = 0;
+bool ligne_progression = false; // a progress line is on stderr and not yet ended
 bool en_echec = false;          // a display or recorder failed: the run ends, exit status 1
 std::vector<std::string> messages; // said once the screen is given back
 
@@ -124,6 +125,7 @@ void progression(bool finale) {
     else
         std::fprintf(stderr, "\r%s: recording %s: %llu frames", nom_programme(),
                      reglages.enregistrement.c_str(), (unsigned long long)enregistrees);
+    ligne_progression = !finale;
     if (finale) std::fputc('\n', stderr);
 }
 
@@ -254,6 +256,9 @@ void arrete() {
         affichage.reset();
     }
     en_mode_13h = false;
+    // A recorder that failed cut the progress line short: the cause goes on a line of its own.
+    if (ligne_progression) std::fputc('\n', stderr);
+    ligne_progression = false;
     for (const auto& m : messages) dit(m);
     messages.clear();
     if (en_echec) std::exit(1);

@@ -109,8 +109,12 @@ void scan(float x1, float y1, float x2, float y2) {
     if (miny > y1) miny = std::uint16_t(int(y1));
     if (maxy < y2) maxy = std::uint16_t(int(y2));
     for (std::int16_t y = std::int16_t(y1); y < y2; y++) {
-        if (scanline[y].gauche > x) scanline[y].gauche = std::int32_t(x);
-        if (scanline[y].droite < x) scanline[y].droite = std::int32_t(x);
+        // For a whole gauche, gauche > x holds exactly when gauche > the truncation of x (and
+        // droite < x when droite < it), so the span takes the smaller and the larger without a
+        // jump, which on every row would go whichever way the edge's side decides.
+        std::int32_t xt = std::int32_t(x);
+        scanline[y].gauche = std::min(scanline[y].gauche, xt);
+        scanline[y].droite = std::max(scanline[y].droite, xt);
         x = x + Xinc;
     }
 }

@@ -3,6 +3,8 @@
 
 namespace pc {
 
-std::unique_ptr<Affichage> cree_fenetre() { return nullptr; }
+std::unique_ptr<Affichage> cree_fenetre() {
+    return nullptr;
+}
 
 } // namespace pc

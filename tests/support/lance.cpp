@@ -1,5 +1,6 @@
 #include "tests/support/lance.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -30,7 +33,13 @@ std::vector<std::uint8_t> lit_fichier(const std::string& chemin) {
 }
 
 std::string dossier_temporaire(const std::string& nom) {
-    std::string d = std::string(CUBES_BUILD_DIR) + "/essais/" + nom;
+    // Tests run in parallel, one process each: the test's own name keeps their files apart.
+    std::string test = "hors_test";
+    if (auto* info = testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : test)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+    std::string d = std::string(CUBES_BUILD_DIR) + "/essais/" + test + "/" + nom;
     std::string commande = "rm -rf '" + d + "' && mkdir -p '" + d + "'";
     if (std::system(commande.c_str()) != 0) throw std::runtime_error("cannot make " + d);
     return d;
@@ -47,7 +56,11 @@ std::vector<std::string> environnement(const Lancement& l) {
             continue;
         env.push_back(v);
     }
-    for (const auto& [nom, valeur] : l.env) env.push_back(nom + "=" + valeur);
+    // A later entry for the same name replaces an earlier one.
+    for (const auto& [nom, valeur] : l.env) {
+        std::erase_if(env, [&](const std::string& v) { return v.rfind(nom + "=", 0) == 0; });
+        env.push_back(nom + "=" + valeur);
+    }
     return env;
 }
 
@@ -59,6 +72,10 @@ Resultat lance(const Lancement& l) {
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
+    std::vector<std::string> arguments = l.arguments;
+    std::vector<char*> argv{chemin.data()};
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     int sortie[2], erreurs[2], entree[2];
     if (pipe2(sortie, O_CLOEXEC) || pipe2(erreurs, O_CLOEXEC) || pipe2(entree, O_CLOEXEC))
@@ -87,10 +104,6 @@ Resultat lance(const Lancement& l) {
             dup2(n, 1);
         }
         dup2(erreurs[1], 2);
-        std::vector<char*> argv{chemin.data()};
-        std::vector<std::string> arguments = l.arguments;
-        for (auto& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execve(chemin.c_str(), argv.data(), envp.data());
         _exit(127);
     }

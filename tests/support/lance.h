@@ -11,8 +11,9 @@ namespace essai {
 
 struct Lancement {
     std::string programme; // wirecube, facecube, cullcube, or a path
+    std::vector<std::string> arguments;
     // Set on top of the caller's environment, from which every CUBES_ setting, DISPLAY and
-    // WAYLAND_DISPLAY are removed first.
+    // WAYLAND_DISPLAY are removed first; a later entry for a name replaces an earlier one.
     std::vector<std::pair<std::string, std::string>> env;
     std::string entree;          // written to a pipe on standard input, unless sans_entree
     bool sans_entree = true;     // standard input is /dev/null
@@ -20,7 +21,6 @@ struct Lancement {
     int signal_apres_ms = -1;    // if >= 0, this signal is sent that long after the start
     int signal = 0;
     std::vector<std::pair<int, int>> autres_signaux; // (ms after the start, signal), as above
-    std::vector<std::string> arguments; // after the program's name
     // Standard output: a pipe gathered into Resultat::sortie, closed, or open read-only.
     enum class Sortie { tube, fermee, lecture_seule } sortie = Sortie::tube;
 };
@@ -47,7 +47,7 @@ std::string chemin_programme(const std::string& nom);
 Resultat lance(const Lancement& l);
 
 std::vector<std::uint8_t> lit_fichier(const std::string& chemin);
-// A fresh empty directory under the build tree for one test's files.
+// A fresh empty directory under the build tree for the running test's files.
 std::string dossier_temporaire(const std::string& nom);
 
 } // namespace essai

@@ -1,7 +1,0 @@
-#include "platform/affichage.h"
-
-namespace pc {
-
-std::unique_ptr<Affichage> cree_terminal() { return nullptr; }
-
-} // namespace pc

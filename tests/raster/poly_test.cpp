@@ -1,0 +1,348 @@
+// The polygon filler: which pixels each polygon fills, its span table and bounds, and polygons
+// that reach beyond the frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "raster/poly.h"
+#include "tests/raster/cadre_garde.h"
+
+namespace {
+
+using cubes::_2D;
+using cubes::hauteur_ecran;
+using cubes::largeur_ecran;
+using essai::CadreGarde;
+
+constexpr std::uint8_t fond = 0x55;
+constexpr std::uint8_t coul = 0xC3;
+
+// Row y of a polygon is filled on columns [gauche, droite); rows the function leaves out
+// (returning gauche == droite) are not filled.
+using Rangees = std::function<std::pair<int, int>(int y)>;
+
+struct CasPoly {
+    const char* nom;
+    std::vector<_2D> points;
+    int pixels;
+    Rangees rangees;
+};
+
+void PrintTo(const CasPoly& c, std::ostream* os) {
+    *os << c.nom;
+}
+
+std::pair<int, int> rien(int) {
+    return {0, 0};
+}
+
+void remplit(std::vector<_2D> points) {
+    cubes::dessine_poly(points.data(), std::int16_t(points.size()), coul);
+}
+
+void verifie(const CadreGarde& cadre, const CasPoly& c) {
+    int vus = 0;
+    for (int y = 0; y < hauteur_ecran; y++) {
+        auto [g, d] = c.rangees(y);
+        for (int x = 0; x < largeur_ecran; x++) {
+            std::uint8_t voulu = x >= g && x < d ? coul : fond;
+            if (cadre.pixel(x, y) != voulu) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+                return;
+            }
+            vus += voulu == coul;
+        }
+    }
+    EXPECT_EQ(vus, c.pixels);
+    EXPECT_TRUE(cadre.gardes_intactes());
+}
+
+class Polygone : public testing::TestWithParam<CasPoly> {};
+
+TEST_P(Polygone, FillsExactlyTheseSpans) {
+    CadreGarde cadre(fond);
+    remplit(GetParam().points);
+    verifie(cadre, GetParam());
+}
+
+TEST_P(Polygone, FillsTheSameListedTheOtherWayRound) {
+    CadreGarde cadre(fond);
+    std::vector<_2D> points = GetParam().points;
+    std::reverse(points.begin(), points.end());
+    remplit(points);
+    verifie(cadre, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, Polygone,
+    testing::Values(
+        CasPoly{"carre",
+                {{10, 10}, {20, 10}, {20, 20}, {10, 20}},
+                100,
+                [](int y) {
+                    return y >= 10 && y < 20 ? std::pair{10, 20} : rien(y);
+                }},
+        CasPoly{"triangle_gauche",
+                {{0, 0}, {10, 10}, {0, 10}},
+                55,
+                [](int y) {
+                    return y < 10 ? std::pair{0, y + 1} : rien(y);
+                }},
+        CasPoly{"triangle_droit",
+                {{10, 0}, {10, 10}, {0, 10}},
+                55,
+                [](int y) {
+                    return y < 10 ? std::pair{9 - y, 10} : rien(y);
+                }},
+        CasPoly{"losange",
+                {{10, 0}, {20, 10}, {10, 20}, {0, 10}},
+                200,
+                [](int y) {
+                    if (y < 10) return std::pair{9 - y, 11 + y};
+                    if (y < 19) return std::pair{y - 9, 29 - y};
+                    return rien(y);
+                }},
+        // Each row is one run from the leftmost to the rightmost crossing: the notch fills.
+        CasPoly{"concave",
+                {{0, 0}, {10, 5}, {20, 0}, {20, 10}, {0, 10}},
+                200,
+                [](int y) {
+                    return y < 10 ? std::pair{0, 20} : rien(y);
+                }},
+        // The sloping edge's x is carried by repeated addition: on row 9 it is just below 1.
+        CasPoly{"erreur_cumulee_vide", {{0, 0}, {1, 10}, {0, 10}}, 0, rien},
+        CasPoly{"erreur_cumulee_un_pixel",
+                {{0, 0}, {1, 5}, {0, 5}},
+                1,
+                [](int y) {
+                    return y == 4 ? std::pair{0, 1} : rien(y);
+                }},
+        CasPoly{"une_rangee", {{5, 5}, {15, 5}, {25, 5}}, 0, rien},
+        CasPoly{"deux_points", {{5, 5}, {15, 9}}, 0, rien}, CasPoly{"un_point", {{5, 5}}, 0, rien},
+        CasPoly{"bord_droit_et_bas",
+                {{300, 180}, {320, 180}, {320, 200}, {300, 200}},
+                400,
+                [](int y) {
+                    return y >= 180 ? std::pair{300, 320} : rien(y);
+                }},
+        CasPoly{"cadre_entier",
+                {{0, 0}, {320, 0}, {320, 200}, {0, 200}},
+                64000,
+                [](int) {
+                    return std::pair{0, 320};
+                }}),
+    [](const testing::TestParamInfo<CasPoly>& i) { return std::string(i.param.nom); });
+
+TEST(Polygone, NoPointFillsNothing) {
+    CadreGarde cadre(fond);
+    _2D point = {5, 5};
+    cubes::dessine_poly(&point, 0, coul);
+    cubes::dessine_poly(&point, -3, coul);
+    EXPECT_EQ(cadre.compte_autres(fond), 0);
+    EXPECT_EQ(cubes::miny, 200);
+    EXPECT_EQ(cubes::maxy, 0);
+}
+
+TEST(Polygone, OneRowLeavesTheBoundsAsReset) {
+    CadreGarde cadre(fond);
+    remplit({{5, 5}, {15, 5}, {25, 5}});
+    EXPECT_EQ(cubes::miny, 200);
+    EXPECT_EQ(cubes::maxy, 0);
+}
+
+TEST(Polygone, TwoPointsGiveEmptySpansOnTheirRows) {
+    CadreGarde cadre(fond);
+    remplit({{5, 5}, {15, 9}});
+    EXPECT_EQ(cubes::miny, 5);
+    EXPECT_EQ(cubes::maxy, 9);
+    for (int y = 0; y < 200; y++) {
+        if (y >= 5 && y < 9) {
+            EXPECT_EQ(cubes::scanline[y].gauche, cubes::scanline[y].droite) << y;
+        } else {
+            EXPECT_EQ(cubes::scanline[y].gauche, 32000) << y;
+            EXPECT_EQ(cubes::scanline[y].droite, -32000) << y;
+        }
+    }
+}
+
+TEST(Polygone, NothingCarriesOverFromThePreviousPolygon) {
+    CadreGarde cadre(fond);
+    remplit({{0, 0}, {320, 0}, {320, 200}, {0, 200}});
+    cadre.remplit(fond);
+    cubes::dessine_poly(std::vector<_2D>{{50, 60}, {52, 60}, {52, 61}, {50, 61}}.data(), 4, 7);
+    EXPECT_EQ(cadre.compte_autres(fond), 2);
+    EXPECT_EQ(cadre.pixel(50, 60), 7);
+    EXPECT_EQ(cadre.pixel(51, 60), 7);
+    EXPECT_EQ(cubes::miny, 60);
+    EXPECT_EQ(cubes::maxy, 61);
+    EXPECT_EQ(cubes::scanline[0].gauche, 32000);
+    EXPECT_EQ(cubes::scanline[199].droite, -32000);
+}
+
+TEST(Scan, RecordsEachRowAtTheHeightOfTheRowBelow) {
+    cubes::dessine_poly(std::vector<_2D>{{0, 0}}.data(), 1, 0); // resets the table
+    cubes::scan(0.0f, 0.0f, 10.0f, 5.0f);
+    for (int y = 0; y < 5; y++) {
+        EXPECT_EQ(cubes::scanline[y].gauche, 2 * (y + 1)) << y;
+        EXPECT_EQ(cubes::scanline[y].droite, 2 * (y + 1)) << y;
+    }
+    EXPECT_EQ(cubes::scanline[5].gauche, 32000); // the lower end's row gets nothing
+    EXPECT_EQ(cubes::miny, 0);
+    EXPECT_EQ(cubes::maxy, 5);
+}
+
+TEST(Scan, WalksAnEdgeDownwardsWhicheverEndComesFirst) {
+    cubes::dessine_poly(std::vector<_2D>{{0, 0}}.data(), 1, 0);
+    cubes::scan(17.0f, 40.0f, 3.0f, 33.0f);
+    std::vector<cubes::TScan> vers_le_haut(cubes::scanline, cubes::scanline + 200);
+    cubes::dessine_poly(std::vector<_2D>{{0, 0}}.data(), 1, 0);
+    cubes::scan(3.0f, 33.0f, 17.0f, 40.0f);
+    for (int y = 0; y < 200; y++) {
+        EXPECT_EQ(cubes::scanline[y].gauche, vers_le_haut[std::size_t(y)].gauche) << y;
+        EXPECT_EQ(cubes::scanline[y].droite, vers_le_haut[std::size_t(y)].droite) << y;
+    }
+    EXPECT_EQ(cubes::scanline[33].gauche, 5);
+    EXPECT_EQ(cubes::scanline[39].gauche, 17);
+}
+
+TEST(Scan, HorizontalEdgeRecordsNothing) {
+    cubes::dessine_poly(std::vector<_2D>{{0, 0}}.data(), 1, 0);
+    cubes::scan(10.0f, 7.0f, 90.0f, 7.0f);
+    EXPECT_EQ(cubes::miny, 200);
+    EXPECT_EQ(cubes::maxy, 0);
+    EXPECT_EQ(cubes::scanline[7].gauche, 32000);
+    EXPECT_EQ(cubes::scanline[7].droite, -32000);
+}
+
+TEST(Scan, WidensTheSpansAndBoundsItFinds) {
+    cubes::dessine_poly(std::vector<_2D>{{0, 0}}.data(), 1, 0);
+    cubes::scan(50.0f, 20.0f, 50.0f, 30.0f);
+    cubes::scan(10.0f, 25.0f, 10.0f, 40.0f);
+    cubes::scan(90.0f, 22.0f, 90.0f, 28.0f);
+    EXPECT_EQ(cubes::miny, 20);
+    EXPECT_EQ(cubes::maxy, 40);
+    EXPECT_EQ(cubes::scanline[21].gauche, 50);
+    EXPECT_EQ(cubes::scanline[21].droite, 50);
+    EXPECT_EQ(cubes::scanline[26].gauche, 10);
+    EXPECT_EQ(cubes::scanline[26].droite, 90);
+    EXPECT_EQ(cubes::scanline[35].gauche, 10);
+    EXPECT_EQ(cubes::scanline[35].droite, 10);
+}
+
+TEST(Hline, FillsUpToButNotIncludingTheRightEnd) {
+    CadreGarde cadre(fond);
+    cubes::hline(5, 9, 3, coul);
+    cubes::hline(40, 40, 3, coul);
+    EXPECT_EQ(cadre.compte_autres(fond), 4);
+    for (int x = 5; x < 9; x++)
+        EXPECT_EQ(cadre.pixel(x, 3), coul);
+    cubes::hline(0, 320, 199, coul);
+    EXPECT_EQ(cadre.compte_autres(fond), 324);
+    EXPECT_TRUE(cadre.gardes_intactes());
+}
+
+TEST(Swap, ExchangesTwoFloats) {
+    float a = 1.5f, b = -0.0f;
+    cubes::Swap(a, b);
+    EXPECT_TRUE(b == 1.5f && a == 0.0f && std::signbit(a));
+}
+
+// The filler exactly as written, with a span table for every 16-bit row and a canvas with a
+// wide margin around the frame, clipped by nothing but the canvas: what the frame must show of
+// a polygon that reaches beyond it.
+constexpr int marge = 400;
+constexpr int largeur_toile = largeur_ecran + 2 * marge;
+constexpr int hauteur_toile = hauteur_ecran + 2 * marge;
+constexpr int lignes_table = 65536;
+
+struct TableReference {
+    std::vector<cubes::TScan> lignes = std::vector<cubes::TScan>(lignes_table, {32000, -32000});
+    int miny = 200, maxy = 0;
+    cubes::TScan& operator[](int y) { return lignes[std::size_t(y + 32768)]; }
+};
+
+void scan_reference(float x1, float y1, float x2, float y2, TableReference& t) {
+    if (y1 == y2) return;
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    double Xinc = (double(x2) - double(x1)) / (double(y2) - double(y1));
+    double x = double(x1) + Xinc;
+    if (t.miny > y1) t.miny = int(y1);
+    if (t.maxy < y2) t.maxy = int(y2);
+    for (int y = int(y1); y < y2; y++) {
+        if (t[y].gauche > x) t[y].gauche = std::int32_t(x);
+        if (t[y].droite < x) t[y].droite = std::int32_t(x);
+        x = x + Xinc;
+    }
+}
+
+std::vector<std::uint8_t> sur_la_toile(const std::vector<_2D>& p) {
+    TableReference t;
+    for (std::size_t i = 1; i < p.size(); i++)
+        scan_reference(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y, t);
+    scan_reference(p.back().x, p.back().y, p.front().x, p.front().y, t);
+    std::vector<std::uint8_t> toile(std::size_t(largeur_toile) * hauteur_toile, fond);
+    for (int y = std::max(t.miny, -marge); y < std::min(t.maxy, hauteur_ecran + marge); y++)
+        for (int x = std::max(t[y].gauche, -marge);
+             x < std::min(t[y].droite, largeur_ecran + marge); x++)
+            toile[std::size_t(y + marge) * largeur_toile + std::size_t(x + marge)] = coul;
+    std::vector<std::uint8_t> vue(cubes::taille_ecran);
+    for (int y = 0; y < hauteur_ecran; y++)
+        std::copy_n(&toile[std::size_t(y + marge) * largeur_toile + marge], largeur_ecran,
+                    &vue[std::size_t(y) * largeur_ecran]);
+    return vue;
+}
+
+struct CasHorsCadre {
+    const char* nom;
+    std::vector<_2D> points;
+    int pixels; // what the frame must show
+};
+
+void PrintTo(const CasHorsCadre& c, std::ostream* os) {
+    *os << c.nom;
+}
+
+class PolygoneHorsCadre : public testing::TestWithParam<CasHorsCadre> {};
+
+TEST_P(PolygoneHorsCadre, ShowsWhatTheUnboundedFillerFillsInsideTheFrame) {
+    const CasHorsCadre& c = GetParam();
+    auto attendue = sur_la_toile(c.points);
+    EXPECT_EQ(int(std::count(attendue.begin(), attendue.end(), coul)), c.pixels);
+    CadreGarde cadre(fond);
+    std::vector<_2D> points = c.points;
+    cubes::dessine_poly(points.data(), std::int16_t(points.size()), coul);
+    EXPECT_TRUE(std::equal(attendue.begin(), attendue.end(), cadre.cadre()));
+    EXPECT_EQ(cadre.compte_autres(fond), c.pixels);
+    EXPECT_TRUE(cadre.gardes_intactes());
+    EXPECT_EQ(points.size(), c.points.size());
+    EXPECT_TRUE(std::equal(points.begin(), points.end(), c.points.begin(),
+                           [](_2D a, _2D b) { return a.x == b.x && a.y == b.y; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, PolygoneHorsCadre,
+    testing::Values(
+        CasHorsCadre{"deborde_a_gauche", {{-30, 50}, {40, 50}, {40, 90}, {-30, 90}}, 1600},
+        CasHorsCadre{"deborde_en_haut", {{-100, -250}, {300, 120}, {50, 180}}, 35030},
+        CasHorsCadre{"deborde_en_bas_a_droite", {{250, 150}, {500, 170}, {380, 420}}, 2748},
+        CasHorsCadre{
+            "couvre_le_cadre", {{-300, -300}, {600, -200}, {500, 500}, {-200, 450}}, 64000},
+        CasHorsCadre{"tout_a_gauche", {{-200, 10}, {-10, 10}, {-10, 100}, {-200, 100}}, 0},
+        CasHorsCadre{"un_apres_le_bord", {{300, 190}, {321, 190}, {321, 201}, {300, 201}}, 200},
+        CasHorsCadre{"rangee_moins_1", {{10, -1}, {20, -1}, {20, 5}, {10, 5}}, 50},
+        CasHorsCadre{"concave_a_gauche", {{-50, 20}, {100, 60}, {-50, 100}, {30, 60}}, 2198},
+        CasHorsCadre{"face_un_coin_dehors", {{150, 100}, {330, 60}, {340, 210}, {140, 190}}, 20361},
+        CasHorsCadre{"tout_le_16_bits",
+                     {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}},
+                     64000},
+        CasHorsCadre{"grand_triangle", {{-32768, -32768}, {32767, -32000}, {-32768, 32767}}, 54885},
+        CasHorsCadre{"du_centre_a_l_infini", {{160, 100}, {32767, 32767}, {-32768, 32767}}, 10100},
+        CasHorsCadre{"lame_oblique", {{-32768, 32767}, {32767, -32768}, {32767, -32760}}, 3},
+        CasHorsCadre{"diagonale_du_16_bits", {{0, -32768}, {320, 32767}, {0, 32767}}, 32000}),
+    [](const testing::TestParamInfo<CasHorsCadre>& i) { return std::string(i.param.nom); });
+
+} // namespace
