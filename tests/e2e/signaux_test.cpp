@@ -7,12 +7,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "tests/support/lance.h"
 #include "tests/support/rendu.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -164,6 +166,125 @@ TEST(TubeFerme, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
     fermeture.join();
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.erreurs, "wirecube: " + dossier + "/tube.raw: write failed: Broken pipe\n");
+}
+
+// The same in a real terminal, where the screen must also be given back: a private tmux runs the
+// program from an interactive bash, which notes its status and the terminal's modes after it.
+class EnTerminal {
+  public:
+    EnTerminal(const std::string& nom, const std::string& env, const char* programme = "wirecube")
+        : dossier(essai::dossier_temporaire(nom)), t(80, 24), programme_(programme) {
+        t.ligne("cd " + essai::guillemets(dossier) +
+                " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+        t.ligne("stty -g > avant; CUBES_DISPLAY=terminal " + env + " " +
+                essai::guillemets(essai::chemin_programme(programme)) +
+                "; echo $? > statut; stty -g > apres");
+    }
+    // The program's process, once it shows its picture.
+    pid_t demarre() {
+        if (!essai::attend_que([&] { return t.format("#{alternate_on}") == "1"; })) return -1;
+        std::string bash = t.format("#{pane_pid}");
+        std::ifstream enfants("/proc/" + bash + "/task/" + bash + "/children");
+        pid_t pid = -1;
+        enfants >> pid;
+        return pid;
+    }
+    bool fini() {
+        return essai::attend_que([&] { return !essai::lit(dossier + "/apres").empty(); });
+    }
+    // Status as the shell saw it, and the terminal as the program found it.
+    void verifie_rendu(int statut) {
+        EXPECT_EQ(essai::lit(dossier + "/statut"), std::to_string(statut) + "\n");
+        EXPECT_EQ(essai::lit(dossier + "/apres"), essai::lit(dossier + "/avant"));
+        EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
+    }
+
+    std::string dossier;
+    essai::Tmux t;
+
+  private:
+    const char* programme_;
+};
+
+class SignalAuTerminal : public testing::TestWithParam<Cas> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(essai::tmux_present()) << "tmux: tools/deps.sh test"; }
+};
+
+TEST_P(SignalAuTerminal, EndsTheRunAndGivesTheTerminalBack) {
+    auto [programme, sig] = GetParam();
+    EnTerminal e(std::string("terminal_signal_") + sigabbrev_np(sig), "CUBES_RECORD=tour.raw",
+                 programme);
+    pid_t pid = e.demarre();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, sig);
+    ASSERT_TRUE(e.fini()) << e.t.capture(false);
+    e.verifie_rendu(0);
+    verifie_enregistrement(programme, essai::lit_fichier(e.dossier + "/tour.raw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signaux, SignalAuTerminal,
+                         testing::Values(Cas{"wirecube", SIGINT}, Cas{"facecube", SIGTERM},
+                                         Cas{"cullcube", SIGHUP}),
+                         [](const testing::TestParamInfo<Cas>& i) {
+                             return std::string(i.param.programme) + "_" +
+                                    sigabbrev_np(i.param.signal);
+                         });
+
+TEST(DeuxSignauxAuTerminal, ASecondSignalStillGivesTheTerminalBack) {
+    ASSERT_TRUE(essai::tmux_present()) << "tmux: tools/deps.sh test";
+    std::string dossier = essai::dossier_temporaire("terminal_deux_signaux_tube");
+    Tube tube(dossier);
+    EnTerminal e("terminal_deux_signaux", "CUBES_RECORD=" + essai::guillemets(tube.chemin));
+    pid_t pid = e.demarre();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGINT);
+    ASSERT_TRUE(e.fini()) << e.t.capture(false);
+    e.verifie_rendu(128 + SIGINT);
+}
+
+TEST(DeuxSignauxAuTerminal, ASignalDuringTheShutDownStillGivesTheTerminalBack) {
+    ASSERT_TRUE(essai::tmux_present()) << "tmux: tools/deps.sh test";
+    std::string dossier = essai::dossier_temporaire("terminal_arret_tube");
+    Tube tube(dossier);
+    ASSERT_GE(fcntl(tube.lecture, F_SETPIPE_SZ, 2 * 64000), 2 * 64000);
+    // Three frames, then the shut-down blocks on the third before the screen is given back.
+    EnTerminal e("terminal_arret_signal",
+                 "CUBES_FRAMES=3 CUBES_REFRESH=0 CUBES_RECORD=" + essai::guillemets(tube.chemin));
+    pid_t pid = e.demarre();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(e.t.format("#{alternate_on}"), "1");
+    kill(pid, SIGHUP);
+    ASSERT_TRUE(e.fini()) << e.t.capture(false);
+    e.verifie_rendu(128 + SIGHUP);
+}
+
+TEST(TerminalPerdu, ClosingTheTerminalEndsTheRunWithTheRecordingWholeOrAbsent) {
+    // The terminal goes away under the program: its writes fail and the hang-up comes, maybe
+    // twice (from the terminal and from the shell). It must end, not hang on a dead terminal.
+    ASSERT_TRUE(essai::tmux_present()) << "tmux: tools/deps.sh test";
+    EnTerminal e("terminal_perdu", "CUBES_RECORD=tour.raw");
+    pid_t pid = e.demarre();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    e.t.tmux("kill-server");
+    auto vivant = [&] {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string pid_s, nom, etat;
+        return bool(f >> pid_s >> nom >> etat) && etat != "Z";
+    };
+    ASSERT_TRUE(essai::attend_que([&] { return !vivant(); }, std::chrono::seconds(10)));
+    auto noms = fichiers(e.dossier);
+    std::erase_if(noms, [](const std::string& n) { return n == "avant"; });
+    if (!noms.empty()) {
+        EXPECT_EQ(noms, std::vector<std::string>{"tour.raw"});
+        verifie_enregistrement("wirecube", essai::lit_fichier(e.dossier + "/tour.raw"));
+    }
 }
 
 } // namespace
