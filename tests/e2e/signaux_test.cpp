@@ -14,6 +14,7 @@
 
 #include "tests/support/lance.h"
 #include "tests/support/rendu.h"
+#include "tests/support/serveur_x.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -286,5 +287,54 @@ TEST(TerminalPerdu, ClosingTheTerminalEndsTheRunWithTheRecordingWholeOrAbsent) {
         verifie_enregistrement("wirecube", essai::lit_fichier(e.dossier + "/tour.raw"));
     }
 }
+
+// And in a real window on an X server of the test's own.
+class SignalALaFenetre : public testing::TestWithParam<Cas> {
+  protected:
+    void SetUp() override {
+        if (!essai::installe("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        std::string erreur;
+        ASSERT_TRUE(serveur.demarre(false, erreur)) << erreur;
+    }
+    essai::ServeurX serveur;
+};
+
+TEST_P(SignalALaFenetre, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
+    auto [programme, sig] = GetParam();
+    std::string dossier = essai::dossier_temporaire(std::string("fenetre_signal_") + programme);
+    auto l = essai::lancement(programme, {{"DISPLAY", serveur.affichage},
+                                          {"CUBES_DISPLAY", "window"},
+                                          {"CUBES_RECORD", dossier + "/tour.raw"}});
+    l.signal_apres_ms = 700;
+    l.signal = sig;
+    l.limite_secondes = 20;
+    auto r = lance(l);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    verifie_enregistrement(programme, essai::lit_fichier(dossier + "/tour.raw"));
+    EXPECT_EQ(fichiers(dossier), std::vector<std::string>{"tour.raw"});
+}
+
+TEST_P(SignalALaFenetre, ASecondSignalEndsItAtOnce) {
+    auto [programme, sig] = GetParam();
+    Tube tube(essai::dossier_temporaire(std::string("fenetre_deux_") + programme));
+    auto l = essai::lancement(programme, {{"DISPLAY", serveur.affichage},
+                                          {"CUBES_DISPLAY", "window"},
+                                          {"CUBES_RECORD", tube.chemin}});
+    l.signal_apres_ms = 700;
+    l.signal = sig;
+    l.autres_signaux = {{1000, sig}};
+    l.limite_secondes = 20;
+    auto r = lance(l);
+    EXPECT_EQ(r.statut, 128 + sig) << r.erreurs;
+    EXPECT_LT(r.secondes, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signaux, SignalALaFenetre,
+                         testing::Values(Cas{"wirecube", SIGINT}, Cas{"facecube", SIGTERM},
+                                         Cas{"cullcube", SIGHUP}),
+                         [](const testing::TestParamInfo<Cas>& i) {
+                             return std::string(i.param.programme) + "_" +
+                                    sigabbrev_np(i.param.signal);
+                         });
 
 } // namespace
