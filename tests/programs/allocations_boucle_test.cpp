@@ -1,5 +1,5 @@
 // The frame loop allocates nothing: 1000 frames of each program on the stand-in PC (headless,
-// unpaced, recording raw) with every allocation of the process counted.
+// unpaced, recording) with every allocation of the process counted.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "display/virtuel.h"
+#include "platform/enregistreur.h"
 #include "platform/machine.h"
 #include "platform/substitut.h"
 #include "programs/boucle.h"
@@ -66,23 +67,13 @@ int posix_memalign(void** p, std::size_t a, std::size_t n) {
     *p = __libc_memalign(a, n);
     return *p ? 0 : ENOMEM;
 }
-void free(void* p) {
-    __libc_free(p);
+void free(void* p) { __libc_free(p); }
 }
-}
-void* brut(std::size_t n) {
-    return __libc_malloc(n);
-}
-void libere(void* p) {
-    __libc_free(p);
-}
+void* brut(std::size_t n) { return __libc_malloc(n); }
+void libere(void* p) { __libc_free(p); }
 #else
-void* brut(std::size_t n) {
-    return std::malloc(n);
-}
-void libere(void* p) {
-    std::free(p);
-}
+void* brut(std::size_t n) { return std::malloc(n); }
+void libere(void* p) { std::free(p); }
 #endif
 
 void* operator new(std::size_t n) {
@@ -90,28 +81,16 @@ void* operator new(std::size_t n) {
     if (void* p = brut(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
+void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     note();
     return brut(n ? n : 1);
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    libere(p);
-}
-void operator delete[](void* p) noexcept {
-    libere(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    libere(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    libere(p);
-}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { libere(p); }
+void operator delete[](void* p) noexcept { libere(p); }
+void operator delete(void* p, std::size_t) noexcept { libere(p); }
+void operator delete[](void* p, std::size_t) noexcept { libere(p); }
 
 namespace {
 
@@ -130,11 +109,14 @@ bool kbhit_compte() {
     return false;
 }
 
-template <typename Objet> long allocations_de(void (*dessine_objet)(Objet*), const char* nom) {
+template <typename Objet>
+long allocations_de(void (*dessine_objet)(Objet*), const char* nom,
+                    const std::string& fichier = "tour.raw") {
     std::string dossier = essai::dossier_temporaire(std::string("allocations_") + nom);
     setenv("CUBES_DISPLAY", "none", 1);
     setenv("CUBES_REFRESH", "0", 1);
-    setenv("CUBES_RECORD", (dossier + "/tour.raw").c_str(), 1);
+    std::string chemin = dossier + "/" + fichier;
+    setenv("CUBES_RECORD", chemin.c_str(), 1);
     unsetenv("CUBES_FRAMES");
     pc::Machine m = pc::machine_de_substitution();
     m.kbhit = kbhit_compte;
@@ -148,9 +130,12 @@ template <typename Objet> long allocations_de(void (*dessine_objet)(Objet*), con
     EXPECT_EQ(tetes, images + 1);
     // The run went through: every frame was recorded.
     struct stat etat {};
-    EXPECT_EQ(stat((dossier + "/tour.raw").c_str(), &etat), 0);
-    EXPECT_EQ(std::size_t(etat.st_size), std::size_t(images) * 64000);
-    unlink((dossier + "/tour.raw").c_str());
+    EXPECT_EQ(stat(chemin.c_str(), &etat), 0);
+    if (fichier.ends_with(".raw"))
+        EXPECT_EQ(std::size_t(etat.st_size), std::size_t(images) * 64000);
+    else
+        EXPECT_GT(etat.st_size, 0);
+    unlink(chemin.c_str());
     return allocations;
 }
 
@@ -174,6 +159,17 @@ TEST(AllocationsBoucle, Facecube) {
 }
 TEST(AllocationsBoucle, Cullcube) {
     EXPECT_EQ(allocations_de(cubes::cullcube::dessine_objet, "cullcube"), 0);
+}
+
+// The recorders that keep one file for the whole run allocate nothing per frame either. (A PNG
+// path with a field makes a file, and its encoder, for every frame.)
+TEST(AllocationsBoucle, CullcubeRecordingGif) {
+    if (!pc::cree_enregistreur_gif()) GTEST_SKIP() << "GIF recording is not part of this build";
+    EXPECT_EQ(allocations_de(cubes::cullcube::dessine_objet, "cullcube_gif", "tour.gif"), 0);
+}
+TEST(AllocationsBoucle, FacecubeRecordingTheLastFrameAsPng) {
+    if (!pc::cree_enregistreur_png()) GTEST_SKIP() << "PNG recording is not part of this build";
+    EXPECT_EQ(allocations_de(cubes::facecube::dessine_objet, "facecube_png", "derniere.png"), 0);
 }
 
 } // namespace
