@@ -9,7 +9,7 @@
 #include "tests/support/oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-    static essai::CadreGarde essai, attendu;
+    static essai::ImageGardee essai, attendu;
     Entree e{donnees, taille};
     auto x1 = e.lit<std::int16_t>(), y1 = e.lit<std::int16_t>();
     auto x2 = e.lit<std::int16_t>(), y2 = e.lit<std::int16_t>();

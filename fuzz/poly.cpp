@@ -10,14 +10,13 @@
 #include "tests/support/oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-    static essai::CadreGarde essai, attendu;
+    static essai::ImageGardee essai, attendu;
     Entree e{donnees, taille};
     int nb = e.lit<std::uint8_t>() % 13;
     int nbcotes = e.lit<std::uint8_t>() % (nb + 1);
     auto coul = e.lit<std::uint8_t>();
     cubes::_2D points[12], copie[12];
-    for (int i = 0; i < nb; i++)
-        points[i] = {e.lit<std::int16_t>(), e.lit<std::int16_t>()};
+    for (int i = 0; i < nb; i++) points[i] = {e.lit<std::int16_t>(), e.lit<std::int16_t>()};
     std::memcpy(copie, points, sizeof points);
     std::uint8_t fond = std::uint8_t(coul + 1);
     essai.prepare(fond, coul);

@@ -17,7 +17,7 @@
 namespace {
 
 using cubes::_2D;
-using essai::CadreGarde;
+using essai::ImageGardee;
 
 // Coordinates drawn from a mix: inside the frame, just around it, well beyond, and anywhere in
 // the 16-bit range with its ends, so that every path of the code is taken often.
@@ -51,7 +51,7 @@ struct Tirage {
 };
 
 // Draws into a guarded frame, with virtuel pointing there for the call.
-template <typename Dessin> void dessine_dans(CadreGarde& cadre, Dessin dessin) {
+template <typename Dessin> void dessine_dans(ImageGardee& cadre, Dessin dessin) {
     std::uint8_t* avant = cubes::virtuel;
     cubes::virtuel = cadre.image();
     dessin();
@@ -67,7 +67,7 @@ std::string decrit(const _2D* p, int n) {
 
 TEST(LigneAleatoire, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
     Tirage t(20261222);
-    CadreGarde essai, attendu;
+    ImageGardee essai, attendu;
     int dans_cadre = 0;
     for (int n = 0; n < 100000; n++) {
         int c1 = t.classe(), c2 = t.entre(0, 3) ? c1 : t.classe();
@@ -95,7 +95,7 @@ TEST(LigneAleatoire, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
 TEST(LigneAleatoire, TheUnboundedWalkAgreesWithTheWalkAsWrittenInsideTheFrame) {
     // The two oracles must agree where both apply, or neither can be trusted.
     Tirage t(7);
-    CadreGarde a, b;
+    ImageGardee a, b;
     for (int n = 0; n < 20000; n++) {
         std::int16_t x1 = t.coordonnee(0, 319), y1 = t.coordonnee(0, 199);
         std::int16_t x2 = t.coordonnee(0, 319), y2 = t.coordonnee(0, 199);
@@ -109,7 +109,7 @@ TEST(LigneAleatoire, TheUnboundedWalkAgreesWithTheWalkAsWrittenInsideTheFrame) {
 
 TEST(PolyAleatoire, MatchesTheFillerAndNeverWritesOutsideTheFrame) {
     Tirage t(1992);
-    CadreGarde essai, attendu;
+    ImageGardee essai, attendu;
     int dans_cadre = 0, remplis = 0;
     for (int n = 0; n < 100000; n++) {
         _2D points[12];
@@ -148,12 +148,11 @@ TEST(PolyAleatoire, MatchesTheFillerAndNeverWritesOutsideTheFrame) {
 
 TEST(PolyAleatoire, TheUnboundedFillerAgreesWithTheFillerAsWrittenInsideTheFrame) {
     Tirage t(11);
-    CadreGarde a, b;
+    ImageGardee a, b;
     for (int n = 0; n < 20000; n++) {
         _2D points[12];
         int nb = t.entre(1, 12);
-        for (int i = 0; i < nb; i++)
-            points[i] = {t.coordonnee(0, 320), t.coordonnee(0, 200)};
+        for (int i = 0; i < nb; i++) points[i] = {t.coordonnee(0, 320), t.coordonnee(0, 200)};
         a.prepare(0, 9);
         b.prepare(0, 9);
         essai::poly_tel_quel(a.image(), points, nb, 9);
@@ -188,8 +187,7 @@ TEST(ScanAleatoire, AnyFloatsStayInsideTheTable) {
     for (int n = 0; n < 100000; n++) {
         cubes::miny = 200;
         cubes::maxy = 0;
-        for (auto& s : cubes::scanline)
-            s = {32000, -32000};
+        for (auto& s : cubes::scanline) s = {32000, -32000};
         float x1 = reel(), y1 = reel(), x2 = reel(), y2 = reel();
         cubes::scan(x1, y1, x2, y2);
         ASSERT_LE(cubes::miny, 200) << x1 << "," << y1 << " " << x2 << "," << y2;

@@ -12,9 +12,9 @@ constexpr int hauteur = 200;
 constexpr std::size_t taille = std::size_t(largeur) * hauteur;
 } // namespace
 
-CadreGarde::CadreGarde() : octets_(taille + 2 * garde) {}
+ImageGardee::ImageGardee() : octets_(taille + 2 * garde) {}
 
-void CadreGarde::prepare(std::uint8_t fond, std::uint8_t coul) {
+void ImageGardee::prepare(std::uint8_t fond, std::uint8_t coul) {
     valeur_garde_ = std::uint8_t(~coul);
     std::memset(octets_.data(), valeur_garde_, garde);
     std::memset(octets_.data() + garde, fond, taille);
@@ -32,12 +32,12 @@ bool uniforme(const std::uint8_t* zone, std::size_t n, std::uint8_t v) {
 }
 } // namespace
 
-bool CadreGarde::gardes_intactes() const {
+bool ImageGardee::gardes_intactes() const {
     return uniforme(octets_.data(), garde, valeur_garde_) &&
            uniforme(octets_.data() + garde + taille, garde, valeur_garde_);
 }
 
-long CadreGarde::difference(const CadreGarde& autre) const {
+long ImageGardee::difference(const ImageGardee& autre) const {
     if (egaux(octets_.data(), autre.octets_.data(), octets_.size())) return -1;
     auto p = std::mismatch(octets_.begin(), octets_.end(), autre.octets_.begin());
     return long(p.first - octets_.begin()) - long(garde);
@@ -167,8 +167,7 @@ void scan_tel_quel(float x1, float y1, float x2, float y2) {
 void poly_tel_quel(std::uint8_t* image, const cubes::_2D* points, int nbcotes, std::uint8_t coul) {
     miny_tel_quel = 200;
     maxy_tel_quel = 0;
-    for (auto& s : table_telle_quelle)
-        s = {32000, -32000};
+    for (auto& s : table_telle_quelle) s = {32000, -32000};
     if (nbcotes < 1) return; // the closing edge of a lone first point is horizontal
     for (int i = 1; i < nbcotes; i++)
         scan_tel_quel(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
@@ -187,9 +186,7 @@ constexpr int premiere_ligne = -32768;
 Span table_sans_bord[65536 + 201];
 int miny_sans_bord, maxy_sans_bord;
 
-Span& rangee(int y) {
-    return table_sans_bord[y - premiere_ligne];
-}
+Span& rangee(int y) { return table_sans_bord[y - premiere_ligne]; }
 
 void scan_sans_bord(float x1, float y1, float x2, float y2) {
     if (y1 == y2) return;
@@ -213,12 +210,9 @@ void poly_sans_bord(std::uint8_t* image, const cubes::_2D* points, int nbcotes, 
     if (nbcotes < 1) return;
     // Only the rows the fill can visit need their reset values.
     int haut = 200, bas = 0;
-    for (int i = 0; i < nbcotes; i++)
-        haut = std::min<int>(haut, points[i].y);
-    for (int i = 0; i < nbcotes; i++)
-        bas = std::max<int>(bas, points[i].y);
-    for (int y = haut; y <= bas; y++)
-        rangee(y) = {32000, -32000};
+    for (int i = 0; i < nbcotes; i++) haut = std::min<int>(haut, points[i].y);
+    for (int i = 0; i < nbcotes; i++) bas = std::max<int>(bas, points[i].y);
+    for (int y = haut; y <= bas; y++) rangee(y) = {32000, -32000};
     for (int i = 1; i < nbcotes; i++)
         scan_sans_bord(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
     scan_sans_bord(points[nbcotes - 1].x, points[nbcotes - 1].y, points[0].x, points[0].y);

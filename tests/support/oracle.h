@@ -15,17 +15,17 @@ namespace essai {
 
 // A frame of 320x200 bytes with guard zones on both sides. The guards hold a value that the
 // drawing under test never stores, so any write past either end shows.
-class CadreGarde {
+class ImageGardee {
   public:
     static constexpr std::size_t garde = 4096;
-    CadreGarde();
+    ImageGardee();
     // Frame bytes set to fond, guards to the complement of coul.
     void prepare(std::uint8_t fond, std::uint8_t coul);
     std::uint8_t* image() { return octets_.data() + garde; }
     const std::uint8_t* image() const { return octets_.data() + garde; }
     bool gardes_intactes() const;
     // Index of the first byte (guards included, frame at 0) where the two differ, or -1.
-    long difference(const CadreGarde& autre) const;
+    long difference(const ImageGardee& autre) const;
 
   private:
     std::vector<std::uint8_t> octets_;
