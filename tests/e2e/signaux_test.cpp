@@ -173,13 +173,14 @@ TEST(TubeFerme, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
 // program from an interactive bash, which notes its status and the terminal's modes after it.
 class EnTerminal {
   public:
-    EnTerminal(const std::string& nom, const std::string& env, const char* programme = "wirecube")
+    EnTerminal(const std::string& nom, const std::string& env, const char* programme = "wirecube",
+               const std::string& redirection = "")
         : dossier(essai::dossier_temporaire(nom)), t(80, 24), programme_(programme) {
         t.ligne("cd " + essai::guillemets(dossier) +
                 " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
         t.ligne("stty -g > avant; CUBES_DISPLAY=terminal " + env + " " +
-                essai::guillemets(essai::chemin_programme(programme)) +
-                "; echo $? > statut; stty -g > apres");
+                essai::guillemets(essai::chemin_programme(programme)) + redirection +
+                " 2> erreurs; echo $? > statut; stty -g > apres");
     }
     // The program's process, once it shows its picture.
     pid_t demarre() {
@@ -281,11 +282,25 @@ TEST(TerminalPerdu, ClosingTheTerminalEndsTheRunWithTheRecordingWholeOrAbsent) {
     };
     ASSERT_TRUE(essai::attend_que([&] { return !vivant(); }, std::chrono::seconds(10)));
     auto noms = fichiers(e.dossier);
-    std::erase_if(noms, [](const std::string& n) { return n == "avant"; });
+    std::erase_if(noms, [](const std::string& n) { return n == "avant" || n == "erreurs"; });
     if (!noms.empty()) {
         EXPECT_EQ(noms, std::vector<std::string>{"tour.raw"});
         verifie_enregistrement("wirecube", essai::lit_fichier(e.dossier + "/tour.raw"));
     }
+}
+
+TEST(TerminalEnLectureSeule, ATerminalOutputThatCannotBeWrittenEndsOnOneLine) {
+    // Standard output is the terminal, opened read-only: the picture cannot be written, the run
+    // ends with the cause, and the terminal's modes are as they were.
+    ASSERT_TRUE(essai::tmux_present()) << "tmux: tools/deps.sh test";
+    EnTerminal e("terminal_lecture_seule", "", "cullcube", " 1</dev/tty");
+    ASSERT_TRUE(e.fini()) << e.t.capture(false);
+    EXPECT_EQ(essai::lit(e.dossier + "/statut"), "1\n");
+    EXPECT_EQ(essai::lit(e.dossier + "/apres"), essai::lit(e.dossier + "/avant"));
+    std::string erreurs = essai::lit(e.dossier + "/erreurs");
+    EXPECT_EQ(erreurs.rfind("cullcube: terminal: ", 0), 0u) << erreurs;
+    EXPECT_EQ(std::count(erreurs.begin(), erreurs.end(), '\n'), 1) << erreurs;
+    EXPECT_NE(erreurs.find("Bad file descriptor"), std::string::npos) << erreurs;
 }
 
 // And in a real window on an X server of the test's own.
