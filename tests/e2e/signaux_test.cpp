@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/affichage.h"
 #include "tests/support/lance.h"
 #include "tests/support/rendu.h"
 #include "tests/support/serveur_x.h"
@@ -308,6 +309,7 @@ class SignalALaFenetre : public testing::TestWithParam<Cas> {
   protected:
     void SetUp() override {
         if (!essai::installe("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        if (!pc::cree_fenetre()) GTEST_SKIP() << "the window display is not part of this build";
         std::string erreur;
         ASSERT_TRUE(serveur.demarre(false, erreur)) << erreur;
     }
