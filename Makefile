@@ -5,6 +5,7 @@ BENCH_BUILD ?= build-bench
 PROGRAM ?= cullcube
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build run test bench pictures fuzz clean
 
