@@ -16,7 +16,12 @@ build:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run:
+	@case "$(PROGRAM)" in wirecube|facecube|cullcube) ;; \
+	  *) echo "make run: PROGRAM is wirecube, facecube or cullcube, not '$(PROGRAM)'" >&2; exit 2 ;; esac
+	@tools/deps.sh build
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM)
 	@tools/run.sh $(BUILD) $(PROGRAM)
 
 pictures: build
