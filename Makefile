@@ -5,6 +5,7 @@ BENCH_BUILD ?= build-bench
 PROGRAM ?= cullcube
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+MAKEFLAGS += --no-print-directory
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
@@ -17,7 +18,12 @@ build:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run:
+	@case "$(PROGRAM)" in wirecube|facecube|cullcube) ;; \
+	  *) echo "make run: PROGRAM is wirecube, facecube or cullcube, not '$(PROGRAM)'" >&2; exit 2 ;; esac
+	@tools/deps.sh build
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM)
 	@tools/run.sh $(BUILD) $(PROGRAM)
 
 pictures: build
