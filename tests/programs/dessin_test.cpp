@@ -349,4 +349,22 @@ TEST(Facecube, LaterFacesCoverEarlierOnes) {
     EXPECT_EQ(cadre.pixel(165, 15), 0);
 }
 
+// A face naming a vertex the object does not have is skipped by both programs; the others
+// are drawn as ever.
+TEST(FacesPleines, AFaceWithAMissingVertexIsSkipped) {
+    for (std::int16_t mauvais : {std::int16_t(24), std::int16_t(-1), std::int16_t(100),
+                                 std::int16_t(32767)}) {
+        auto o = six_carres(6);
+        o->poly[2].c = mauvais;
+        CadreGarde cadre;
+        cubes::facecube::dessine_objet(o.get());
+        EXPECT_EQ(cadre.pixel(15 + 30 * 2, 15), 0) << mauvais;
+        EXPECT_EQ(cadre.compte_autres(0), 500) << mauvais;
+        cadre.remplit(0);
+        cubes::cullcube::dessine_objet(o.get());
+        EXPECT_EQ(cadre.pixel(15 + 30 * 2, 15), 0) << mauvais;
+        EXPECT_EQ(cadre.compte_autres(0), 500) << mauvais;
+    }
+}
+
 } // namespace
