@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     g.objet.nbsommet = e.lit<std::int16_t>();
     cubes::_mat4x4 m;
     for (auto& ligne : m)
-        for (auto& v : ligne)
-            v = e.lit<float>();
+        for (auto& v : ligne) v = e.lit<float>();
     int donnes = int(e.reste / sizeof(cubes::_3D));
     for (int v = 0; v < cubes::capacite_objet && v < donnes; v++)
         g.objet.sommet[v].local = {e.lit<float>(), e.lit<float>(), e.lit<float>()};

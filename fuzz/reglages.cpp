@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     for (int k = 0; k < 6; k++) {
         if (!(choix & (1u << k))) continue;
         std::string v;
-        while (i < taille && donnees[i] != 0)
-            v += char(donnees[i++]);
+        while (i < taille && donnees[i] != 0) v += char(donnees[i++]);
         ++i;
         valeurs[noms[k]] = v;
     }
@@ -47,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     std::string erreur;
     bool ok = pc::lit_reglages(lire, r, erreur);
     bool attendu = true;
-    for (const auto& [nom, v] : valeurs)
-        attendu = attendu && essai::reglage_acceptable(nom, v);
+    for (const auto& [nom, v] : valeurs) attendu = attendu && essai::reglage_acceptable(nom, v);
     if (ok != attendu) echec(ok ? "accepted" : "refused", erreur);
     if (ok) return 0;
     for (unsigned char c : erreur)

@@ -11,7 +11,7 @@
 namespace pc {
 
 class SortieFichier {
-public:
+  public:
     SortieFichier() = default;
     SortieFichier(const SortieFichier&) = delete;
     SortieFichier& operator=(const SortieFichier&) = delete;
@@ -27,7 +27,7 @@ public:
     void abandonne();
     const std::string& chemin() const { return chemin_; }
 
-private:
+  private:
     bool echoue(const char* quoi, int code, std::string& erreur);
 
     std::FILE* flux_ = nullptr;

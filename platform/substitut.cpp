@@ -31,16 +31,16 @@ Reglages reglages;
 std::unique_ptr<Affichage> affichage;
 std::unique_ptr<Enregistreur> enregistreur;
 bool en_mode_13h = false;
-bool affichage_muet = false;    // display none: progress goes to a terminal on stderr
-bool image_en_attente = false;  // presented since the last refresh, not yet recorded
-std::uint64_t presentees = 0;   // retraces seen by the program, each followed by a present
+bool affichage_muet = false;   // display none: progress goes to a terminal on stderr
+bool image_en_attente = false; // presented since the last refresh, not yet recorded
+std::uint64_t presentees = 0;  // retraces seen by the program, each followed by a present
 std::uint64_t enregistrees = 0;
-bool ligne_progression = false; // a progress line is on stderr and not yet ended
-bool en_echec = false;          // a display or recorder failed: the run ends, exit status 1
+bool ligne_progression = false;    // a progress line is on stderr and not yet ended
+bool en_echec = false;             // a display or recorder failed: the run ends, exit status 1
 std::vector<std::string> messages; // said once the screen is given back
 
 horloge::time_point origine;
-double periode_ns = 0; // 0: no pacing
+double periode_ns = 0;     // 0: no pacing
 std::int64_t prochain = 0; // index of the next refresh, counted from origine
 
 volatile std::sig_atomic_t signal_recu = 0;
@@ -54,12 +54,16 @@ Entree entree = Entree::rien;
 
 const char* nom_programme() { return program_invocation_short_name; }
 
-void dit(const std::string& ligne) { std::fprintf(stderr, "%s: %s\n", nom_programme(), ligne.c_str()); }
+void dit(const std::string& ligne) {
+    std::fprintf(stderr, "%s: %s\n", nom_programme(), ligne.c_str());
+}
 
 // During the run the screen may be a terminal in graphics use: keep what is to be said.
 void signale(const std::string& ligne) {
-    if (en_mode_13h) messages.push_back(ligne);
-    else dit(ligne);
+    if (en_mode_13h)
+        messages.push_back(ligne);
+    else
+        dit(ligne);
 }
 
 // The first signal is a keystroke: the run ends through its own shut-down. One more while that
@@ -89,9 +93,12 @@ void arme_signaux() {
 
 void classe_entree() {
     struct stat etat;
-    if (fstat(STDIN_FILENO, &etat) != 0) entree = Entree::rien;
-    else if (S_ISREG(etat.st_mode)) entree = Entree::fichier;
-    else entree = Entree::flot;
+    if (fstat(STDIN_FILENO, &etat) != 0)
+        entree = Entree::rien;
+    else if (S_ISREG(etat.st_mode))
+        entree = Entree::fichier;
+    else
+        entree = Entree::flot;
 }
 
 // Redirected standard input counts as the keyboard: data waiting is a keystroke, left unread.
@@ -270,8 +277,10 @@ void substitut_int10h(std::uint16_t ax) {
     if (ax >> 8 != 0x00) return; // only function 00h, set video mode
     switch (ax & 0x7F) {
     case 0x13:
-        if (!en_mode_13h) demarre();
-        else if (!(ax & 0x80)) std::memset(memoire_video, 0, sizeof memoire_video);
+        if (!en_mode_13h)
+            demarre();
+        else if (!(ax & 0x80))
+            std::memset(memoire_video, 0, sizeof memoire_video);
         break;
     case 0x03:
         if (en_mode_13h) arrete();

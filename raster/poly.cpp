@@ -142,8 +142,7 @@ bool dans_bornes(const _2D* points, int n) {
 // the rows and columns inside the frame.
 void poly_hors_cadre(const _2D* l, int nbcotes, std::uint8_t coul) {
     Bornes b;
-    for (int i = 1; i < nbcotes; i++)
-        scan_borne(l[i - 1].x, l[i - 1].y, l[i].x, l[i].y, b);
+    for (int i = 1; i < nbcotes; i++) scan_borne(l[i - 1].x, l[i - 1].y, l[i].x, l[i].y, b);
     scan_borne(l[nbcotes - 1].x, l[nbcotes - 1].y, l[0].x, l[0].y, b);
     if (b.haut > b.bas) return; // every edge horizontal
     int premiere = std::clamp(b.haut, 0, hauteur_ecran);

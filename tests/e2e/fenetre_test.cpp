@@ -148,8 +148,7 @@ std::vector<Echantillon> echantillons(const std::vector<std::uint8_t>& image) {
             if (y < h) h = y, ih = i;
             if (y > b) b = y, ib = i;
         }
-        for (int i : {ig, idr, ih, ib})
-            e.push_back({i % L, i / L, std::uint8_t(c)});
+        for (int i : {ig, idr, ih, ib}) e.push_back({i % L, i / L, std::uint8_t(c)});
     }
     // And a coarse grid over the whole picture, so that no two different frames pass.
     for (int y = 5; y < H; y += 10)
@@ -215,11 +214,9 @@ Vu regarde(const ServeurX& x, const std::string& id, const Course& course, int f
            Rect (*place)(int largeur, int hauteur), const std::string& programme,
            const std::string& dossier) {
     std::vector<std::vector<std::uint8_t>> images{std::vector<std::uint8_t>(64000, 0)};
-    for (int k = 0; k < frames; ++k)
-        images.push_back(essai::image_attendue(programme, k));
+    for (int k = 0; k < frames; ++k) images.push_back(essai::image_attendue(programme, k));
     std::vector<std::vector<Echantillon>> attendus;
-    for (const auto& i : images)
-        attendus.push_back(echantillons(i));
+    for (const auto& i : images) attendus.push_back(echantillons(i));
     Vu vu;
     while (course.en_cours()) {
         Capture c = capture(x, id);
@@ -259,8 +256,7 @@ Vu regarde(const ServeurX& x, const std::string& id, const Course& course, int f
 
 std::string texte(const std::vector<int>& suite) {
     std::string s;
-    for (int k : suite)
-        s += (k < 0 ? std::string("blank") : "frame " + std::to_string(k)) + "; ";
+    for (int k : suite) s += (k < 0 ? std::string("blank") : "frame " + std::to_string(k)) + "; ";
     return s;
 }
 

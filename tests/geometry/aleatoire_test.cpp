@@ -88,12 +88,10 @@ TEST(TransformationAleatoire, AnyMatrixAndModelMatchTheSumsAsWritten) {
         g.objet.nbsommet = std::int16_t(choix == 0   ? std::int16_t(t.gen())
                                         : choix == 1 ? std::int16_t(100 + t.gen() % 50)
                                                      : std::int16_t(t.gen() % 101));
-        for (auto& s : g.objet.sommet)
-            s.local = {t.reel(), t.reel(), t.reel()};
+        for (auto& s : g.objet.sommet) s.local = {t.reel(), t.reel(), t.reel()};
         cubes::_mat4x4 m;
         for (auto& ligne : m)
-            for (auto& e : ligne)
-                e = t.reel();
+            for (auto& e : ligne) e = t.reel();
         std::memcpy(&reference, &g, sizeof g);
         cubes::transformation(&g.objet, m);
         int compte = std::clamp<int>(g.objet.nbsommet, 0, cubes::capacite_objet);
@@ -118,8 +116,7 @@ TEST(RotationAleatoire, AnyAngleActsAsItsWholeTurnRemainder) {
     std::mt19937 gen(99);
     for (int n = 0; n < 100000; n++) {
         std::int16_t a[3];
-        for (auto& v : a)
-            v = std::int16_t(gen());
+        for (auto& v : a) v = std::int16_t(gen());
         cubes::_mat4x4 m, r;
         cubes::ident_matrice(m);
         cubes::ident_matrice(r);

@@ -30,8 +30,7 @@ struct Tirage {
     explicit Tirage(unsigned graine) : gen(graine) {}
     std::string octets(int max) {
         std::string s(gen() % (max + 1), ' ');
-        for (auto& c : s)
-            c = char(1 + gen() % 255); // environment values hold no NUL
+        for (auto& c : s) c = char(1 + gen() % 255); // environment values hold no NUL
         return s;
     }
     // Values around the ones a setting takes: good ones, with junk before or after, signs,

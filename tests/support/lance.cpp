@@ -118,7 +118,8 @@ Resultat lance(const Lancement& l) {
     bool signale = false;
     std::vector<bool> envoyes(l.autres_signaux.size(), false);
     while (ouverts > 0) {
-        double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        double ecoule =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
         if (ecoule > l.limite_secondes) {
             kill(pid, SIGKILL);
             break;
