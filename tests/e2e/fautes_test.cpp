@@ -3,7 +3,6 @@
 // naming the cause, a non-zero status, and nothing left half done.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,16 +15,7 @@ namespace {
 using essai::lance;
 using essai::Lancement;
 
-std::vector<std::string> fichiers(const std::string& dossier) {
-    std::vector<std::string> noms;
-    if (DIR* d = opendir(dossier.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                noms.push_back(e->d_name);
-        closedir(d);
-    }
-    return noms;
-}
+using essai::fichiers;
 
 // One line on standard error, from the program, that says what failed.
 void une_ligne(const essai::Resultat& r, const std::string& programme, const std::string& cause) {

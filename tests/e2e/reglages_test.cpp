@@ -3,8 +3,6 @@
 // with status 2 and one printable line naming the setting and what it takes.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include "tests/support/lance.h"
 
 namespace {
@@ -70,11 +68,7 @@ TEST_P(MauvaisReglage, StopsWithStatusTwoAndOneLineBeforeAnythingOpens) {
             EXPECT_NE(res.erreurs.find("it takes"), std::string::npos) << res.erreurs;
             EXPECT_TRUE(imprimable(res.erreurs)) << cas;
             EXPECT_EQ(res.sortie, "") << cas;
-            DIR* d = opendir(dossier.c_str());
-            int entrees = 0;
-            while (dirent* e = readdir(d)) entrees += e->d_name[0] != '.';
-            closedir(d);
-            EXPECT_EQ(entrees, 0) << cas << ": a recording was started";
+            EXPECT_TRUE(essai::fichiers(dossier).empty()) << cas << ": a recording was started";
         }
     }
 }

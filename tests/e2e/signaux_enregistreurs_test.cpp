@@ -27,13 +27,6 @@ essai::Resultat interrompu(const char* programme, const std::string& chemin, int
     return essai::lance(l);
 }
 
-std::vector<std::string> noms(const std::string& dossier) {
-    std::vector<std::string> n;
-    for (const auto& f : fs::directory_iterator(dossier)) n.push_back(f.path().filename());
-    std::sort(n.begin(), n.end());
-    return n;
-}
-
 class Enregistreur : public testing::TestWithParam<int> {};
 
 TEST_P(Enregistreur, GifIsCompleteAfterTheSignal) {
@@ -41,7 +34,7 @@ TEST_P(Enregistreur, GifIsCompleteAfterTheSignal) {
     auto r = interrompu("cullcube", dossier + "/tour.gif", GetParam());
     ASSERT_EQ(r.statut, 0) << r.erreurs;
     EXPECT_EQ(r.erreurs, "");
-    EXPECT_EQ(noms(dossier), std::vector<std::string>{"tour.gif"});
+    EXPECT_EQ(essai::fichiers(dossier), std::vector<std::string>{"tour.gif"});
     essai::Gif g = essai::lit_gif(dossier + "/tour.gif");
     ASSERT_EQ(g.erreur, "");
     ASSERT_GE(g.images.size(), 2u);
@@ -54,7 +47,7 @@ TEST_P(Enregistreur, PngSeriesIsCompleteAfterTheSignal) {
     std::string dossier = essai::dossier_temporaire("signal_png");
     auto r = interrompu("wirecube", dossier + "/f%04d.png", GetParam());
     ASSERT_EQ(r.statut, 0) << r.erreurs;
-    auto n = noms(dossier);
+    auto n = essai::fichiers(dossier);
     ASSERT_GE(n.size(), 2u);
     for (std::size_t k = 0; k < n.size(); k++) {
         char attendu[32];
@@ -70,7 +63,7 @@ TEST_P(Enregistreur, LastFramePngIsCompleteAfterTheSignal) {
     std::string dossier = essai::dossier_temporaire("signal_png_derniere");
     auto r = interrompu("facecube", dossier + "/derniere.png", GetParam());
     ASSERT_EQ(r.statut, 0) << r.erreurs;
-    EXPECT_EQ(noms(dossier), std::vector<std::string>{"derniere.png"});
+    EXPECT_EQ(essai::fichiers(dossier), std::vector<std::string>{"derniere.png"});
     essai::Png p = essai::lit_png(dossier + "/derniere.png");
     ASSERT_EQ(p.erreur, "");
     // Some angle of the turn, whole: not a frame cut short.

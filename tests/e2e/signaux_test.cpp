@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -22,16 +21,7 @@ namespace {
 
 using essai::lance;
 
-std::vector<std::string> fichiers(const std::string& dossier) {
-    std::vector<std::string> noms;
-    if (DIR* d = opendir(dossier.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                noms.push_back(e->d_name);
-        closedir(d);
-    }
-    return noms;
-}
+using essai::fichiers;
 
 // Every frame of a raw recording is the program's frame at its angle.
 void verifie_enregistrement(const std::string& programme, const std::vector<std::uint8_t>& raw) {

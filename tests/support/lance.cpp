@@ -1,5 +1,6 @@
 #include "tests/support/lance.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
@@ -30,6 +32,14 @@ std::string chemin_programme(const std::string& nom) {
 std::vector<std::uint8_t> lit_fichier(const std::string& chemin) {
     std::ifstream f(chemin, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> fichiers(const std::string& dossier) {
+    std::vector<std::string> noms;
+    for (const auto& f : std::filesystem::directory_iterator(dossier))
+        noms.push_back(f.path().filename());
+    std::sort(noms.begin(), noms.end());
+    return noms;
 }
 
 std::string dossier_temporaire(const std::string& nom) {

@@ -47,6 +47,8 @@ std::string chemin_programme(const std::string& nom);
 Resultat lance(const Lancement& l);
 
 std::vector<std::uint8_t> lit_fichier(const std::string& chemin);
+// The names of the entries of a directory, sorted ("." and ".." left out).
+std::vector<std::string> fichiers(const std::string& dossier);
 // A fresh empty directory under the build tree for the running test's files.
 std::string dossier_temporaire(const std::string& nom);
 
