@@ -260,12 +260,13 @@ std::string texte(const std::vector<int>& suite) {
     return s;
 }
 
-class Fenetre : public testing::Test {
+// One private X server for every test of a suite, with a window manager when gere.
+template <bool gere> class AvecServeurX : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         if (!installe("Xvfb")) return;
         serveur = new ServeurX;
-        if (!serveur->demarre(false, erreur_serveur)) return;
+        if (!serveur->demarre(gere, erreur_serveur)) return;
     }
     static void TearDownTestSuite() {
         delete serveur;
@@ -275,11 +276,11 @@ class Fenetre : public testing::Test {
         if (!installe("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(erreur_serveur.empty()) << erreur_serveur;
     }
-    static ServeurX* serveur;
-    static std::string erreur_serveur;
+    static inline ServeurX* serveur = nullptr;
+    static inline std::string erreur_serveur;
 };
-ServeurX* Fenetre::serveur = nullptr;
-std::string Fenetre::erreur_serveur;
+
+using Fenetre = AvecServeurX<false>;
 
 struct CasImage {
     const char* programme;
@@ -352,26 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.nom); });
 
 // Full screen needs a window manager to grant it, as on a desktop.
-class FenetreGeree : public testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!installe("Xvfb")) return;
-        serveur = new ServeurX;
-        if (!serveur->demarre(true, erreur_serveur)) return;
-    }
-    static void TearDownTestSuite() {
-        delete serveur;
-        serveur = nullptr;
-    }
-    void SetUp() override {
-        if (!installe("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(erreur_serveur.empty()) << erreur_serveur;
-    }
-    static ServeurX* serveur;
-    static std::string erreur_serveur;
-};
-ServeurX* FenetreGeree::serveur = nullptr;
-std::string FenetreGeree::erreur_serveur;
+using FenetreGeree = AvecServeurX<true>;
 
 std::pair<int, int> taille_fenetre(const ServeurX& x, const std::string& id) {
     std::string info = commande(x.affichage, "xwininfo -id " + id);
