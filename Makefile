@@ -5,6 +5,9 @@ BENCH_BUILD ?= build-bench
 PROGRAM ?= cullcube
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+MAKEFLAGS += --no-print-directory
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
 .PHONY: all build run test bench pictures fuzz clean
 
@@ -15,7 +18,12 @@ build:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run:
+	@case "$(PROGRAM)" in wirecube|facecube|cullcube) ;; \
+	  *) echo "make run: PROGRAM is wirecube, facecube or cullcube, not '$(PROGRAM)'" >&2; exit 2 ;; esac
+	@tools/deps.sh build
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM)
 	@tools/run.sh $(BUILD) $(PROGRAM)
 
 pictures: build
@@ -33,5 +41,12 @@ bench:
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target cubes_bench
 	@bench/lance.sh $(BENCH_BUILD)
 
+# libFuzzer needs clang: its own build tree, FUZZ_SECONDS per target (FUZZ_TARGETS to pick).
+fuzz:
+	@tools/deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_cibles
+	@tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -343,7 +343,7 @@ void mesure_programmes_entiers(double plancher) {
     attente();
     octets_terminal();
     demarrage();
-    notes_.push_back("The waiting figures come from a copy of the frame loop linked with the "
+    notes_.push_back("The waiting figures come from the programs' own frame loop on the "
                      "stand-in, timing each return of the retrace wait; the terminal ones run in "
                      "a tmux pane of " +
                      std::to_string(colonnes_tmux) + "x" + std::to_string(lignes_tmux) +

@@ -31,8 +31,8 @@ void initialise_objet(_objet* objet) {
 namespace fil {
 
 const _3D Cube[8] = {
-    {1.0f, 1.0f, 1.0f},   {-1.0f, 1.0f, 1.0f},  {-1.0f, -1.0f, 1.0f},  {1.0f, -1.0f, 1.0f},
-    {1.0f, 1.0f, -1.0f},  {-1.0f, 1.0f, -1.0f}, {-1.0f, -1.0f, -1.0f}, {1.0f, -1.0f, -1.0f},
+    {1.0f, 1.0f, 1.0f},  {-1.0f, 1.0f, 1.0f},  {-1.0f, -1.0f, 1.0f},  {1.0f, -1.0f, 1.0f},
+    {1.0f, 1.0f, -1.0f}, {-1.0f, 1.0f, -1.0f}, {-1.0f, -1.0f, -1.0f}, {1.0f, -1.0f, -1.0f},
 };
 
 // The square at z = +1, the square at z = -1, and the four edges joining them.

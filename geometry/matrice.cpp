@@ -28,10 +28,9 @@ void copie_matrice(ligne_matrice* source, ligne_matrice* dest) {
 void mult_matrice(ligne_matrice* m1, ligne_matrice* m2, ligne_matrice* dest) {
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            dest[i][j] = float(double(m1[i][0]) * double(m2[0][j]) +
-                               double(m1[i][1]) * double(m2[1][j]) +
-                               double(m1[i][2]) * double(m2[2][j]) +
-                               double(m1[i][3]) * double(m2[3][j]));
+            dest[i][j] =
+                float(double(m1[i][0]) * double(m2[0][j]) + double(m1[i][1]) * double(m2[1][j]) +
+                      double(m1[i][2]) * double(m2[2][j]) + double(m1[i][3]) * double(m2[3][j]));
 }
 
 void ident_matrice(ligne_matrice* m) {

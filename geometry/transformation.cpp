@@ -15,8 +15,7 @@ std::int16_t coordonnee(double v) {
     return std::int16_t(v);
 }
 
-template <typename Objet>
-void transforme(Objet* objet, ligne_matrice* m) {
+template <typename Objet> void transforme(Objet* objet, ligne_matrice* m) {
     for (std::int16_t v = 0; v < objet->nbsommet && v < capacite_objet; v++) {
         _sommet& s = objet->sommet[v];
         double x = s.local.x, y = s.local.y, z = s.local.z;

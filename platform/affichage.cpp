@@ -7,7 +7,8 @@ namespace pc {
 
 void dort_jusqua(horloge::time_point echeance) {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(echeance.time_since_epoch());
-    timespec t{static_cast<time_t>(ns.count() / 1000000000), static_cast<long>(ns.count() % 1000000000)};
+    timespec t{static_cast<time_t>(ns.count() / 1000000000),
+               static_cast<long>(ns.count() % 1000000000)};
     // steady_clock is CLOCK_MONOTONIC here; a signal only interrupts the sleep, not the wait.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
     }

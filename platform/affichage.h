@@ -14,7 +14,7 @@ namespace pc {
 using horloge = std::chrono::steady_clock;
 
 class Affichage {
-public:
+  public:
     virtual ~Affichage() = default;
     // False, with a one-line cause, when the display cannot open; nothing is left changed then.
     virtual bool ouvre(const Reglages& reglages, const char* titre, std::string& erreur) = 0;

@@ -10,7 +10,7 @@
 namespace pc {
 
 class Enregistreur {
-public:
+  public:
     virtual ~Enregistreur() = default;
     // False, with a one-line cause naming the file, when it cannot be created.
     virtual bool ouvre(const std::string& chemin, const Reglages& reglages,

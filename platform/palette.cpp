@@ -13,12 +13,18 @@ struct Dac {
 // saturation: blue, through magenta, red, yellow and green, back towards blue.
 constexpr void roue(std::array<Dac, 256>& p, int debut, const int (&n)[5]) {
     int i = debut;
-    for (int k = 0; k < 4; ++k) p[i++] = {std::uint8_t(n[k]), std::uint8_t(n[0]), std::uint8_t(n[4])};
-    for (int k = 4; k > 0; --k) p[i++] = {std::uint8_t(n[4]), std::uint8_t(n[0]), std::uint8_t(n[k])};
-    for (int k = 0; k < 4; ++k) p[i++] = {std::uint8_t(n[4]), std::uint8_t(n[k]), std::uint8_t(n[0])};
-    for (int k = 4; k > 0; --k) p[i++] = {std::uint8_t(n[k]), std::uint8_t(n[4]), std::uint8_t(n[0])};
-    for (int k = 0; k < 4; ++k) p[i++] = {std::uint8_t(n[0]), std::uint8_t(n[4]), std::uint8_t(n[k])};
-    for (int k = 4; k > 0; --k) p[i++] = {std::uint8_t(n[0]), std::uint8_t(n[k]), std::uint8_t(n[4])};
+    for (int k = 0; k < 4; ++k)
+        p[i++] = {std::uint8_t(n[k]), std::uint8_t(n[0]), std::uint8_t(n[4])};
+    for (int k = 4; k > 0; --k)
+        p[i++] = {std::uint8_t(n[4]), std::uint8_t(n[0]), std::uint8_t(n[k])};
+    for (int k = 0; k < 4; ++k)
+        p[i++] = {std::uint8_t(n[4]), std::uint8_t(n[k]), std::uint8_t(n[0])};
+    for (int k = 4; k > 0; --k)
+        p[i++] = {std::uint8_t(n[k]), std::uint8_t(n[4]), std::uint8_t(n[0])};
+    for (int k = 0; k < 4; ++k)
+        p[i++] = {std::uint8_t(n[0]), std::uint8_t(n[4]), std::uint8_t(n[k])};
+    for (int k = 4; k > 0; --k)
+        p[i++] = {std::uint8_t(n[0]), std::uint8_t(n[k]), std::uint8_t(n[4])};
 }
 
 constexpr std::array<Dac, 256> dac_par_defaut() {
@@ -35,9 +41,9 @@ constexpr std::array<Dac, 256> dac_par_defaut() {
     }
     // Three intensities, each in three saturations; 248 to 255 stay black.
     constexpr int niveaux[9][5] = {
-        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
     };
     for (int b = 0; b < 9; ++b) roue(p, 32 + 24 * b, niveaux[b]);
     return p;

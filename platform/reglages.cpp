@@ -106,11 +106,16 @@ constexpr const char* accepte_plein = "0 or 1";
 bool lit_reglages(const char* (*lire)(const char* nom), Reglages& r, std::string& erreur) {
     r = Reglages{};
     if (const char* v = lire("CUBES_DISPLAY")) {
-        if (!std::strcmp(v, "auto")) r.affichage = ModeAffichage::automatique;
-        else if (!std::strcmp(v, "window")) r.affichage = ModeAffichage::fenetre;
-        else if (!std::strcmp(v, "terminal")) r.affichage = ModeAffichage::terminal;
-        else if (!std::strcmp(v, "none")) r.affichage = ModeAffichage::aucun;
-        else return refuse("CUBES_DISPLAY", v, accepte_affichage, erreur);
+        if (!std::strcmp(v, "auto"))
+            r.affichage = ModeAffichage::automatique;
+        else if (!std::strcmp(v, "window"))
+            r.affichage = ModeAffichage::fenetre;
+        else if (!std::strcmp(v, "terminal"))
+            r.affichage = ModeAffichage::terminal;
+        else if (!std::strcmp(v, "none"))
+            r.affichage = ModeAffichage::aucun;
+        else
+            return refuse("CUBES_DISPLAY", v, accepte_affichage, erreur);
     }
     if (const char* v = lire("CUBES_FRAMES")) {
         if (!entier(v, r.frames)) return refuse("CUBES_FRAMES", v, accepte_frames, erreur);
@@ -132,14 +137,20 @@ bool lit_reglages(const char* (*lire)(const char* nom), Reglages& r, std::string
         r.enregistrement = chemin;
     }
     if (const char* v = lire("CUBES_ASPECT")) {
-        if (!std::strcmp(v, "4:3")) r.aspect = Aspect::crt_4_3;
-        else if (!std::strcmp(v, "1:1")) r.aspect = Aspect::carre_1_1;
-        else return refuse("CUBES_ASPECT", v, accepte_aspect, erreur);
+        if (!std::strcmp(v, "4:3"))
+            r.aspect = Aspect::crt_4_3;
+        else if (!std::strcmp(v, "1:1"))
+            r.aspect = Aspect::carre_1_1;
+        else
+            return refuse("CUBES_ASPECT", v, accepte_aspect, erreur);
     }
     if (const char* v = lire("CUBES_FULLSCREEN")) {
-        if (!std::strcmp(v, "0")) r.plein_ecran = false;
-        else if (!std::strcmp(v, "1")) r.plein_ecran = true;
-        else return refuse("CUBES_FULLSCREEN", v, accepte_plein, erreur);
+        if (!std::strcmp(v, "0"))
+            r.plein_ecran = false;
+        else if (!std::strcmp(v, "1"))
+            r.plein_ecran = true;
+        else
+            return refuse("CUBES_FULLSCREEN", v, accepte_plein, erreur);
     }
     return true;
 }

@@ -11,10 +11,10 @@ enum class Aspect { crt_4_3, carre_1_1 };
 
 struct Reglages {
     ModeAffichage affichage = ModeAffichage::automatique;
-    bool frames_fixees = false;    // CUBES_FRAMES set
-    std::uint64_t frames = 0;      // a keystroke arrives once this many frames are presented
+    bool frames_fixees = false;       // CUBES_FRAMES set
+    std::uint64_t frames = 0;         // a keystroke arrives once this many frames are presented
     double rafraichissement = 70.086; // Hz; 0 is no pacing
-    std::string enregistrement;    // recording path; empty for none
+    std::string enregistrement;       // recording path; empty for none
     Aspect aspect = Aspect::crt_4_3;
     bool plein_ecran = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/sortie_fichier.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,26 @@
 #include <unistd.h>
 
 namespace pc {
+
+namespace {
+
+// The temporary file in progress, as a signal handler may read it: a fixed buffer, marked valid
+// only once complete. Outputs are written one at a time, so one slot serves.
+char temporaire_en_cours[4096];
+volatile std::sig_atomic_t temporaire_valide = 0;
+
+void note_temporaire(const std::string& chemin) {
+    temporaire_valide = 0;
+    if (chemin.empty() || chemin.size() >= sizeof temporaire_en_cours) return;
+    std::memcpy(temporaire_en_cours, chemin.c_str(), chemin.size() + 1);
+    temporaire_valide = 1;
+}
+
+} // namespace
+
+void efface_temporaire_en_urgence() {
+    if (temporaire_valide) unlink(temporaire_en_cours);
+}
 
 SortieFichier::~SortieFichier() { abandonne(); }
 
@@ -34,6 +55,7 @@ bool SortieFichier::ouvre(const std::string& chemin, std::string& erreur) {
         umask(masque);
         fchmod(fd, 0666 & ~masque);
         temporaire_ = modele;
+        note_temporaire(temporaire_);
     }
     flux_ = fdopen(fd, "wb");
     if (!flux_) {
@@ -42,6 +64,9 @@ bool SortieFichier::ouvre(const std::string& chemin, std::string& erreur) {
         abandonne();
         return echoue("cannot open: ", code, erreur);
     }
+    constexpr std::size_t taille_tampon = 1 << 16;
+    if (!tampon_) tampon_ = std::make_unique<char[]>(taille_tampon);
+    std::setvbuf(flux_, tampon_.get(), _IOFBF, taille_tampon);
     return true;
 }
 
@@ -78,6 +103,7 @@ bool SortieFichier::termine(std::string& erreur) {
             abandonne();
             return echoue("cannot rename into place: ", code, erreur);
         }
+        note_temporaire("");
         temporaire_.clear();
     }
     return true;
@@ -89,6 +115,7 @@ void SortieFichier::abandonne() {
         flux_ = nullptr;
     }
     if (!temporaire_.empty()) {
+        note_temporaire("");
         unlink(temporaire_.c_str());
         temporaire_.clear();
     }

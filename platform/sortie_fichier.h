@@ -5,12 +5,13 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace pc {
 
 class SortieFichier {
-public:
+  public:
     SortieFichier() = default;
     SortieFichier(const SortieFichier&) = delete;
     SortieFichier& operator=(const SortieFichier&) = delete;
@@ -26,12 +27,19 @@ public:
     void abandonne();
     const std::string& chemin() const { return chemin_; }
 
-private:
+  private:
     bool echoue(const char* quoi, int code, std::string& erreur);
 
     std::FILE* flux_ = nullptr;
     std::string chemin_;
     std::string temporaire_; // empty when writing directly
+    // The stream's buffer, given at the opening: stdio would otherwise allocate one at the
+    // first write, inside the frame loop.
+    std::unique_ptr<char[]> tampon_;
 };
+
+// Removes the temporary file being written, if any, using async-signal-safe calls only: for a
+// program ending at once on a signal, so that no partial file is left behind.
+void efface_temporaire_en_urgence();
 
 } // namespace pc

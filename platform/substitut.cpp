@@ -20,6 +20,7 @@
 #include "platform/enregistreur.h"
 #include "platform/pc.h"
 #include "platform/reglages.h"
+#include "platform/sortie_fichier.h"
 
 namespace pc {
 namespace {
@@ -30,39 +31,61 @@ Reglages reglages;
 std::unique_ptr<Affichage> affichage;
 std::unique_ptr<Enregistreur> enregistreur;
 bool en_mode_13h = false;
-bool affichage_muet = false;    // display none: progress goes to a terminal on stderr
-bool image_en_attente = false;  // presented since the last refresh, not yet recorded
-std::uint64_t presentees = 0;   // retraces seen by the program, each followed by a present
+bool affichage_muet = false;   // display none: progress goes to a terminal on stderr
+bool image_en_attente = false; // presented since the last refresh, not yet recorded
+std::uint64_t presentees = 0;  // retraces seen by the program, each followed by a present
 std::uint64_t enregistrees = 0;
-bool ligne_progression = false; // a progress line is on stderr and not yet ended
-bool en_echec = false;          // a display or recorder failed: the run ends, exit status 1
+bool ligne_progression = false;    // a progress line is on stderr and not yet ended
+bool en_echec = false;             // a display or recorder failed: the run ends, exit status 1
 std::vector<std::string> messages; // said once the screen is given back
 
 horloge::time_point origine;
-double periode_ns = 0; // 0: no pacing
+double periode_ns = 0;     // 0: no pacing
 std::int64_t prochain = 0; // index of the next refresh, counted from origine
 
 volatile std::sig_atomic_t signal_recu = 0;
+volatile std::sig_atomic_t arret_en_cours = 0;
+// The open display as the signal handler may reach it: set once it is open, cleared once it has
+// given the screen back.
+Affichage* volatile affichage_urgence = nullptr;
 
 enum class Entree { rien, flot, fichier };
 Entree entree = Entree::rien;
 
 const char* nom_programme() { return program_invocation_short_name; }
 
-void dit(const std::string& ligne) { std::fprintf(stderr, "%s: %s\n", nom_programme(), ligne.c_str()); }
+void dit(const std::string& ligne) {
+    std::fprintf(stderr, "%s: %s\n", nom_programme(), ligne.c_str());
+}
 
 // During the run the screen may be a terminal in graphics use: keep what is to be said.
 void signale(const std::string& ligne) {
-    if (en_mode_13h) messages.push_back(ligne);
-    else dit(ligne);
+    if (en_mode_13h)
+        messages.push_back(ligne);
+    else
+        dit(ligne);
 }
 
-void sur_signal(int) { signal_recu = 1; }
+// The first signal is a keystroke: the run ends through its own shut-down. One more while that
+// keystroke is still pending, or any during the shut-down, means the user will not wait: the
+// screen is given back with async-signal-safe calls only, no partial recording is left, and
+// the program ends at once as the signal would have ended it.
+void sur_signal(int s) {
+    if (signal_recu || arret_en_cours) {
+        if (Affichage* a = affichage_urgence) a->urgence();
+        efface_temporaire_en_urgence();
+        _exit(128 + s);
+    }
+    signal_recu = s;
+}
 
 void arme_signaux() {
     struct sigaction sa {};
     sa.sa_handler = sur_signal;
+    // A signal must not fail a write in progress (a recording into a pipe): restart it.
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, s);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
     // A closed output shows up as a failed write, which ends the run properly.
     std::signal(SIGPIPE, SIG_IGN);
@@ -70,9 +93,12 @@ void arme_signaux() {
 
 void classe_entree() {
     struct stat etat;
-    if (fstat(STDIN_FILENO, &etat) != 0) entree = Entree::rien;
-    else if (S_ISREG(etat.st_mode)) entree = Entree::fichier;
-    else entree = Entree::flot;
+    if (fstat(STDIN_FILENO, &etat) != 0)
+        entree = Entree::rien;
+    else if (S_ISREG(etat.st_mode))
+        entree = Entree::fichier;
+    else
+        entree = Entree::flot;
 }
 
 // Redirected standard input counts as the keyboard: data waiting is a keystroke, left unread.
@@ -173,7 +199,22 @@ std::unique_ptr<Affichage> ouvre_affichage(std::string& erreur) {
     return essaie(cree_affichage_aucun(), "headless");
 }
 
+// A standard stream closed by whoever started the program would give its number to the next
+// file opened (the recording), and whatever is meant for that stream would land in the file:
+// each closed one is held open on /dev/null instead.
+void garde_flux_standard() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int n = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (n >= 0 && n != fd) {
+            dup2(n, fd);
+            close(n);
+        }
+    }
+}
+
 void demarre() {
+    garde_flux_standard();
     std::string erreur;
     auto lire = [](const char* nom) -> const char* { return std::getenv(nom); };
     if (!lit_reglages(lire, reglages, erreur)) {
@@ -195,6 +236,7 @@ void demarre() {
         dit(erreur);
         std::exit(1);
     }
+    affichage_urgence = affichage.get();
     en_mode_13h = true;
     std::memset(memoire_video, 0, sizeof memoire_video);
     periode_ns = reglages.rafraichissement > 0 ? 1e9 / reglages.rafraichissement : 0;
@@ -204,6 +246,7 @@ void demarre() {
 }
 
 void arrete() {
+    arret_en_cours = 1;
     if (image_en_attente) enregistre();
     if (enregistreur) {
         std::string erreur;
@@ -216,6 +259,7 @@ void arrete() {
     }
     if (affichage) {
         affichage->ferme();
+        affichage_urgence = nullptr;
         affichage.reset();
     }
     en_mode_13h = false;
@@ -233,8 +277,10 @@ void substitut_int10h(std::uint16_t ax) {
     if (ax >> 8 != 0x00) return; // only function 00h, set video mode
     switch (ax & 0x7F) {
     case 0x13:
-        if (!en_mode_13h) demarre();
-        else if (!(ax & 0x80)) std::memset(memoire_video, 0, sizeof memoire_video);
+        if (!en_mode_13h)
+            demarre();
+        else if (!(ax & 0x80))
+            std::memset(memoire_video, 0, sizeof memoire_video);
         break;
     case 0x03:
         if (en_mode_13h) arrete();

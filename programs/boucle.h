@@ -11,8 +11,7 @@
 
 namespace cubes {
 
-template <typename Objet>
-void demo(void (*dessine_objet)(Objet*)) {
+template <typename Objet> void demo(void (*dessine_objet)(Objet*)) {
     Objet cube;
     std::int16_t angle = 0;
     mode_13h();

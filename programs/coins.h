@@ -1,15 +1,23 @@
 // The projected corners of one face, in the order of its four vertex indices.
 #pragma once
 
+#include <initializer_list>
+
 #include "geometry/objet.h"
 
 namespace cubes {
 
-inline void coins_de_face(const plein::_objet* objet, std::int16_t f, _2D poly[4]) {
-    poly[0] = objet->sommet[objet->poly[f].a].ecran;
-    poly[1] = objet->sommet[objet->poly[f].b].ecran;
-    poly[2] = objet->sommet[objet->poly[f].c].ecran;
-    poly[3] = objet->sommet[objet->poly[f].d].ecran;
+// False, leaving poly as it was, for a face that names a vertex the object does not have: such
+// a face is skipped rather than read from outside the record.
+inline bool coins_de_face(const plein::_objet* objet, std::int16_t f, _2D poly[4]) {
+    const _quad& q = objet->poly[f];
+    for (std::int16_t i : {q.a, q.b, q.c, q.d})
+        if (i < 0 || i >= objet->nbsommet || i >= capacite_objet) return false;
+    poly[0] = objet->sommet[q.a].ecran;
+    poly[1] = objet->sommet[q.b].ecran;
+    poly[2] = objet->sommet[q.c].ecran;
+    poly[3] = objet->sommet[q.d].ecran;
+    return true;
 }
 
 } // namespace cubes

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 paquets_build="cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev"
-paquets_test="googletest libgtest-dev libgmock-dev xvfb xauth tmux xdotool x11-utils imagemagick openbox"
+paquets_test="googletest libgtest-dev libgmock-dev xvfb xauth tmux xdotool x11-utils imagemagick openbox valgrind"
 paquets_bench="libbenchmark-dev tmux xvfb xauth strace"
 paquets_fuzz="clang libclang-rt-14-dev"
 

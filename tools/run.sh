@@ -4,10 +4,6 @@
 set -euo pipefail
 build=$1
 programme=$2
-case "$programme" in
-  wirecube|facecube|cullcube) ;;
-  *) echo "make run: PROGRAM is wirecube, facecube or cullcube, not '$programme'" >&2; exit 2 ;;
-esac
 if [ -n "${CUBES_DISPLAY:-}" ] || [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -t 1 ]; then
   exec "$build/$programme"
 fi

@@ -6,7 +6,7 @@ namespace pc {
 namespace {
 
 class AffichageAucun final : public Affichage {
-public:
+  public:
     bool ouvre(const Reglages&, const char*, std::string&) override { return true; }
     bool montre(const std::uint8_t*, std::string&) override { return true; }
     bool touche() override { return false; }

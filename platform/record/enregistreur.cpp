@@ -12,9 +12,12 @@ bool finit_par(const std::string& s, const std::string& fin) {
 std::unique_ptr<Enregistreur> cree_enregistreur(const std::string& chemin, std::string& erreur) {
     std::unique_ptr<Enregistreur> e;
     const char* format = "";
-    if (finit_par(chemin, ".raw")) e = cree_enregistreur_raw(), format = "raw";
-    else if (finit_par(chemin, ".png")) e = cree_enregistreur_png(), format = "PNG";
-    else if (finit_par(chemin, ".gif")) e = cree_enregistreur_gif(), format = "GIF";
+    if (finit_par(chemin, ".raw"))
+        e = cree_enregistreur_raw(), format = "raw";
+    else if (finit_par(chemin, ".png"))
+        e = cree_enregistreur_png(), format = "PNG";
+    else if (finit_par(chemin, ".gif"))
+        e = cree_enregistreur_gif(), format = "GIF";
     else {
         erreur = chemin + ": recordings are .raw, .png or .gif files";
         return nullptr;

@@ -48,6 +48,7 @@ class EnregistreurGif final : public Enregistreur {
 
     bool ouvre(const std::string& chemin, const Reglages& reglages, std::string& erreur) override {
         cadence_ = CadenceGif(reglages.rafraichissement);
+        rectangle_.reserve(taille_image); // the largest changed rectangle, allocated once, here
         if (!sortie_.ouvre(chemin, erreur)) return false;
         int code = 0;
         gif_ = EGifOpen(this, ecrit_octets, &code);

@@ -116,7 +116,10 @@ class EnregistreurPng final : public Enregistreur {
         }
         chemin_ = chemin;
         par_image_ = champ;
-        if (par_image_) motif_ = decoupe(chemin);
+        if (par_image_)
+            motif_ = decoupe(chemin);
+        else
+            derniere_.reserve(taille_image); // kept frame by frame, allocated once, here
         // The first file is created now, so that a path that cannot be made stops the run
         // before it starts.
         return sortie_.ouvre(nom(0), erreur);

@@ -8,7 +8,7 @@ namespace {
 constexpr std::size_t taille_image = 64000;
 
 class EnregistreurRaw final : public Enregistreur {
-public:
+  public:
     bool ouvre(const std::string& chemin, const Reglages&, std::string& erreur) override {
         return sortie_.ouvre(chemin, erreur);
     }
@@ -18,12 +18,14 @@ public:
     bool termine(std::string& erreur) override { return sortie_.termine(erreur); }
     void abandonne() override { sortie_.abandonne(); }
 
-private:
+  private:
     SortieFichier sortie_;
 };
 
 } // namespace
 
-std::unique_ptr<Enregistreur> cree_enregistreur_raw() { return std::make_unique<EnregistreurRaw>(); }
+std::unique_ptr<Enregistreur> cree_enregistreur_raw() {
+    return std::make_unique<EnregistreurRaw>();
+}
 
 } // namespace pc

@@ -175,8 +175,6 @@ class Terminal final : public Affichage {
 
 } // namespace
 
-std::unique_ptr<Affichage> cree_terminal() {
-    return std::make_unique<Terminal>();
-}
+std::unique_ptr<Affichage> cree_terminal() { return std::make_unique<Terminal>(); }
 
 } // namespace pc

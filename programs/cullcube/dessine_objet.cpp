@@ -8,7 +8,7 @@ namespace cubes::cullcube {
 void dessine_objet(plein::_objet* objet) {
     _2D poly[4];
     for (std::int16_t f = 0; f < 6; f++) {
-        coins_de_face(objet, f, poly);
+        if (!coins_de_face(objet, f, poly)) continue;
         const _2D& a = poly[0];
         const _2D& b = poly[1];
         const _2D& c = poly[2];

@@ -8,7 +8,7 @@ namespace cubes::facecube {
 void dessine_objet(plein::_objet* objet) {
     _2D poly[4];
     for (std::int16_t f = 0; f < 6; f++) {
-        coins_de_face(objet, f, poly);
+        if (!coins_de_face(objet, f, poly)) continue;
         dessine_poly(poly, 4, std::uint8_t(f + 20));
     }
 }

@@ -48,13 +48,6 @@ std::vector<essai::ImageRvb> enregistrement_brut(const std::string& programme, i
     return images;
 }
 
-std::vector<std::string> noms(const std::string& dossier) {
-    std::vector<std::string> n;
-    for (const auto& f : fs::directory_iterator(dossier)) n.push_back(f.path().filename());
-    std::sort(n.begin(), n.end());
-    return n;
-}
-
 std::vector<std::uint8_t> palette_vga() {
     std::vector<std::uint8_t> p;
     for (const pc::Couleur& c : pc::palette_vga) p.insert(p.end(), {c.r, c.g, c.b});
@@ -101,7 +94,7 @@ TEST_P(Enregistrement, PngWithoutAFieldHoldsTheLastFrame) {
     std::string dossier = essai::dossier_temporaire("png");
     auto r = lance(essai::lancement(GetParam(), sans_affichage(31, dossier + "/image.png")));
     ASSERT_EQ(r.statut, 0) << r.erreurs;
-    EXPECT_EQ(noms(dossier), std::vector<std::string>{"image.png"});
+    EXPECT_EQ(essai::fichiers(dossier), std::vector<std::string>{"image.png"});
     essai::Png p = essai::lit_png(dossier + "/image.png");
     ASSERT_EQ(p.erreur, "");
     EXPECT_EQ(p.largeur, 320);
@@ -136,7 +129,7 @@ TEST(Png, APathWithAFieldGivesOneFilePerFrame) {
             attendus.push_back(nom);
         }
         std::sort(attendus.begin(), attendus.end());
-        EXPECT_EQ(noms(dossier), attendus);
+        EXPECT_EQ(essai::fichiers(dossier), attendus);
     }
 }
 
@@ -220,7 +213,7 @@ TEST_P(DisquePlein, FailsSayingSoAndLeavesNothingHalfWritten) {
     setrlimit(RLIMIT_FSIZE, &avant);
     std::signal(SIGXFSZ, signal_avant);
 
-    auto restants = noms(dossier);
+    auto restants = essai::fichiers(dossier);
     std::string fichier = chemin;
     if (fichier.find('%') != std::string::npos) {
         // Frames written before the disk filled are whole; the one that failed is not there.

@@ -20,107 +20,19 @@
 #include "platform/palette.h"
 #include "tests/support/lance.h"
 #include "tests/support/rendu.h"
+#include "tests/support/serveur_x.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int largeur_bureau = 1280, hauteur_bureau = 1024;
-
-bool installe(const std::string& outil) {
-    const char* chemin = std::getenv("PATH");
-    std::stringstream dossiers(chemin ? chemin : "/usr/bin:/bin");
-    std::string d;
-    while (std::getline(dossiers, d, ':'))
-        if (access((d + "/" + outil).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
-pid_t demarre_processus(std::vector<std::string> argv, const std::string& affichage,
-                        int garde = -1) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int nul = open("/dev/null", O_RDWR);
-        dup2(nul, 0);
-        dup2(nul, 1);
-        dup2(nul, 2);
-        if (garde >= 0) fcntl(garde, F_SETFD, 0);
-        if (!affichage.empty()) setenv("DISPLAY", affichage.c_str(), 1);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void arrete_processus(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-}
-
-// Runs a command against the display and gives what it printed; status in *statut.
-std::string commande(const std::string& affichage, const std::string& ligne,
-                     int* statut = nullptr) {
-    std::string complete = "DISPLAY=" + affichage + " " + ligne + " 2>/dev/null";
-    FILE* f = popen(complete.c_str(), "r");
-    std::string sortie;
-    if (!f) return sortie;
-    char tampon[65536];
-    size_t n;
-    while ((n = fread(tampon, 1, sizeof tampon, f)) > 0)
-        sortie.append(tampon, n);
-    int s = pclose(f);
-    if (statut) *statut = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return sortie;
-}
-
-// One Xvfb of its own, on a display number it picks and tells once it accepts clients; with a
-// window manager when a test needs one to go full screen.
-class ServeurX {
-  public:
-    bool demarre(bool avec_gestionnaire, std::string& erreur) {
-        int tube[2];
-        if (pipe2(tube, O_CLOEXEC) != 0) return erreur = "pipe", false;
-        std::string taille =
-            std::to_string(largeur_bureau) + "x" + std::to_string(hauteur_bureau) + "x24";
-        xvfb = demarre_processus({"Xvfb", "-displayfd", std::to_string(tube[1]), "-screen", "0",
-                                  taille, "-nolisten", "tcp", "-noreset"},
-                                 "", tube[1]);
-        close(tube[1]);
-        std::string numero;
-        pollfd p{tube[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0) {
-            char c;
-            if (read(tube[0], &c, 1) != 1 || c == '\n') break;
-            numero += c;
-        }
-        close(tube[0]);
-        if (numero.empty()) return erreur = "Xvfb did not start", false;
-        affichage = ":" + numero;
-        if (!avec_gestionnaire) return true;
-        gestionnaire = demarre_processus({"openbox"}, affichage);
-        for (int i = 0; i < 200; ++i) {
-            if (commande(affichage, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                std::string::npos)
-                return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return erreur = "openbox did not start on " + affichage, false;
-    }
-    ~ServeurX() {
-        arrete_processus(gestionnaire);
-        arrete_processus(xvfb);
-    }
-    std::string affichage;
-
-  private:
-    pid_t xvfb = -1, gestionnaire = -1;
-};
+using essai::arrete_processus;
+using essai::commande;
+using essai::demarre_processus;
+using essai::hauteur_bureau;
+using essai::installe;
+using essai::largeur_bureau;
+using essai::ServeurX;
 
 // A program running in the background while the test looks at its window.
 class Course {
@@ -236,8 +148,7 @@ std::vector<Echantillon> echantillons(const std::vector<std::uint8_t>& image) {
             if (y < h) h = y, ih = i;
             if (y > b) b = y, ib = i;
         }
-        for (int i : {ig, idr, ih, ib})
-            e.push_back({i % L, i / L, std::uint8_t(c)});
+        for (int i : {ig, idr, ih, ib}) e.push_back({i % L, i / L, std::uint8_t(c)});
     }
     // And a coarse grid over the whole picture, so that no two different frames pass.
     for (int y = 5; y < H; y += 10)
@@ -303,11 +214,9 @@ Vu regarde(const ServeurX& x, const std::string& id, const Course& course, int f
            Rect (*place)(int largeur, int hauteur), const std::string& programme,
            const std::string& dossier) {
     std::vector<std::vector<std::uint8_t>> images{std::vector<std::uint8_t>(64000, 0)};
-    for (int k = 0; k < frames; ++k)
-        images.push_back(essai::image_attendue(programme, k));
+    for (int k = 0; k < frames; ++k) images.push_back(essai::image_attendue(programme, k));
     std::vector<std::vector<Echantillon>> attendus;
-    for (const auto& i : images)
-        attendus.push_back(echantillons(i));
+    for (const auto& i : images) attendus.push_back(echantillons(i));
     Vu vu;
     while (course.en_cours()) {
         Capture c = capture(x, id);
@@ -347,17 +256,17 @@ Vu regarde(const ServeurX& x, const std::string& id, const Course& course, int f
 
 std::string texte(const std::vector<int>& suite) {
     std::string s;
-    for (int k : suite)
-        s += (k < 0 ? std::string("blank") : "frame " + std::to_string(k)) + "; ";
+    for (int k : suite) s += (k < 0 ? std::string("blank") : "frame " + std::to_string(k)) + "; ";
     return s;
 }
 
-class Fenetre : public testing::Test {
+// One private X server for every test of a suite, with a window manager when gere.
+template <bool gere> class AvecServeurX : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         if (!installe("Xvfb")) return;
         serveur = new ServeurX;
-        if (!serveur->demarre(false, erreur_serveur)) return;
+        if (!serveur->demarre(gere, erreur_serveur)) return;
     }
     static void TearDownTestSuite() {
         delete serveur;
@@ -367,11 +276,11 @@ class Fenetre : public testing::Test {
         if (!installe("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(erreur_serveur.empty()) << erreur_serveur;
     }
-    static ServeurX* serveur;
-    static std::string erreur_serveur;
+    static inline ServeurX* serveur = nullptr;
+    static inline std::string erreur_serveur;
 };
-ServeurX* Fenetre::serveur = nullptr;
-std::string Fenetre::erreur_serveur;
+
+using Fenetre = AvecServeurX<false>;
 
 struct CasImage {
     const char* programme;
@@ -444,26 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.nom); });
 
 // Full screen needs a window manager to grant it, as on a desktop.
-class FenetreGeree : public testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!installe("Xvfb")) return;
-        serveur = new ServeurX;
-        if (!serveur->demarre(true, erreur_serveur)) return;
-    }
-    static void TearDownTestSuite() {
-        delete serveur;
-        serveur = nullptr;
-    }
-    void SetUp() override {
-        if (!installe("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(erreur_serveur.empty()) << erreur_serveur;
-    }
-    static ServeurX* serveur;
-    static std::string erreur_serveur;
-};
-ServeurX* FenetreGeree::serveur = nullptr;
-std::string FenetreGeree::erreur_serveur;
+using FenetreGeree = AvecServeurX<true>;
 
 std::pair<int, int> taille_fenetre(const ServeurX& x, const std::string& id) {
     std::string info = commande(x.affichage, "xwininfo -id " + id);

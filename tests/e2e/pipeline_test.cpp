@@ -114,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cas, SettingRefused,
                                          Refus{"CUBES_DISPLAY", "vga"},
                                          Refus{"CUBES_REFRESH", "-70"},
                                          Refus{"CUBES_RECORD", "/tmp/x.bmp"},
-                                         Refus{"CUBES_ASPECT", ""},
-                                         Refus{"CUBES_FULLSCREEN", "2"}),
+                                         Refus{"CUBES_ASPECT", ""}, Refus{"CUBES_FULLSCREEN", "2"}),
                          [](const testing::TestParamInfo<Refus>& i) {
                              return std::string(i.param.nom + 6) + std::to_string(i.index);
                          });

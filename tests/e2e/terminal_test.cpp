@@ -14,87 +14,17 @@
 #include "tests/support/ecran_texte.h"
 #include "tests/support/lance.h"
 #include "tests/support/rendu.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string guillemets(const std::string& s) {
-    std::string r = "'";
-    for (char c : s)
-        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
-std::string sortie_de(const std::string& commande) {
-    std::string r;
-    FILE* f = popen(commande.c_str(), "r");
-    if (!f) return r;
-    char t[4096];
-    std::size_t n;
-    while ((n = std::fread(t, 1, sizeof t, f)) > 0)
-        r.append(t, n);
-    pclose(f);
-    return r;
-}
-
-std::string lit(const std::string& chemin) {
-    std::ifstream f(chemin);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// Polls until the condition holds or the time is up; only a guard against hangs.
-template <class F> bool attend_que(F condition, std::chrono::seconds limite = 20s) {
-    auto fin = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fin) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
-// A tmux server of our own, so nothing of the user's sessions or settings takes part.
-class Tmux {
-  public:
-    Tmux(int colonnes, int lignes) {
-        static int compteur = 0;
-        nom_ = "cubes_essai_" + std::to_string(getpid()) + "_" + std::to_string(++compteur);
-        tmux("-f /dev/null new-session -d -x " + std::to_string(colonnes) + " -y " +
-             std::to_string(lignes) + " " + guillemets("env PS1='$ ' bash --norc --noprofile -i"));
-    }
-    // The server leaves its socket behind when killed.
-    ~Tmux() {
-        std::string socket = format("#{socket_path}");
-        tmux("kill-server");
-        if (!socket.empty()) unlink(socket.c_str());
-    }
-    Tmux(const Tmux&) = delete;
-    Tmux& operator=(const Tmux&) = delete;
-
-    std::string tmux(const std::string& arguments) {
-        // Even from inside the user's own tmux, only the private server is addressed.
-        return sortie_de("env -u TMUX tmux -L " + nom_ + " " + arguments + " 2>/dev/null");
-    }
-    void tape(const std::string& texte) { tmux("send-keys -l " + guillemets(texte)); }
-    void ligne(const std::string& texte) {
-        tape(texte);
-        tmux("send-keys Enter");
-    }
-    std::string capture(bool couleurs) {
-        return tmux(std::string("capture-pane -p") + (couleurs ? " -e -N" : ""));
-    }
-    std::string format(const std::string& f) {
-        std::string r = tmux("display-message -p " + guillemets(f));
-        while (!r.empty() && r.back() == '\n')
-            r.pop_back();
-        return r;
-    }
-
-  private:
-    std::string nom_;
-};
+using essai::attend_que;
+using essai::guillemets;
+using essai::lit;
+using essai::Tmux;
+using essai::tmux_present;
 
 struct Cas {
     const char* nom;
@@ -140,10 +70,6 @@ int angle_montre(Tmux& t, const pc::Cadre& k, const std::vector<std::vector<pc::
     for (int a = 0; a < 360; ++a)
         if (montre(e, k, tour[std::size_t(a)])) return a;
     return -1;
-}
-
-bool tmux_present() {
-    return sortie_de("tmux -V 2>/dev/null").rfind("tmux ", 0) == 0;
 }
 
 class Terminal : public testing::TestWithParam<Cas> {

@@ -11,13 +11,9 @@ namespace {
 
 using cubes::_3D;
 
-bool egal(const _3D& a, const _3D& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+bool egal(const _3D& a, const _3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-_3D moins(const _3D& a, const _3D& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+_3D moins(const _3D& a, const _3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 _3D vectoriel(const _3D& u, const _3D& v) {
     return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
@@ -48,8 +44,7 @@ TEST(CubePlein, LoadsEightVerticesAndSixFaces) {
     EXPECT_TRUE(f1.a == 7 && f1.b == 6 && f1.c == 5 && f1.d == 4);
     const auto& f4 = o->poly[4];
     EXPECT_TRUE(f4.a == 3 && f4.b == 7 && f4.c == 4 && f4.d == 0);
-    for (int i = 0; i < 8; i++)
-        EXPECT_TRUE(egal(o->sommet[i].local, cubes::plein::Cube[i]));
+    for (int i = 0; i < 8; i++) EXPECT_TRUE(egal(o->sommet[i].local, cubes::plein::Cube[i]));
 }
 
 TEST(CubeFil, LoadsEightVerticesAndTwelveEdges) {
@@ -94,8 +89,7 @@ TEST(CubeFil, EdgeCountStandsAfterTheVertexArray) {
 TEST(CubeModele, EveryVertexIsOnThreeFacesAndThreeEdges) {
     int dans_faces[8] = {}, dans_aretes[8] = {};
     for (const auto& f : cubes::plein::faces)
-        for (int s : {f.a, f.b, f.c, f.d})
-            dans_faces[s]++;
+        for (int s : {f.a, f.b, f.c, f.d}) dans_faces[s]++;
     for (const auto& l : cubes::fil::Ligne) {
         dans_aretes[l.x]++;
         dans_aretes[l.y]++;

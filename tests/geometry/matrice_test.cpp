@@ -69,8 +69,7 @@ TEST_F(Tables, EveryEntryIsTheRoundedSineAndCosineOfItsDegree) {
 TEST(Matrice, IdentityOverwritesWhateverWasThereWithPositiveZeros) {
     _mat4x4 m;
     for (auto& ligne : m)
-        for (float& e : ligne)
-            e = -0.0f;
+        for (float& e : ligne) e = -0.0f;
     m[2][3] = std::numeric_limits<float>::quiet_NaN();
     cubes::ident_matrice(m);
     EXPECT_TRUE(exactement(m, identite));
@@ -79,8 +78,7 @@ TEST(Matrice, IdentityOverwritesWhateverWasThereWithPositiveZeros) {
 TEST(Matrice, CopyTakesAllSixteenElements) {
     _mat4x4 source, dest;
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            source[i][j] = float(i * 4 + j) + 0.25f, dest[i][j] = -9.0f;
+        for (int j = 0; j < 4; j++) source[i][j] = float(i * 4 + j) + 0.25f, dest[i][j] = -9.0f;
     cubes::copie_matrice(source, dest);
     EXPECT_TRUE(exactement(dest, {{{0.25f, 1.25f, 2.25f, 3.25f},
                                    {4.25f, 5.25f, 6.25f, 7.25f},
@@ -189,8 +187,7 @@ TEST_F(Rotation, ThirtyDegreesAboutAllThree) {
     };
     cubes::rotation(m, 30, 30, 30);
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            EXPECT_NEAR(m[i][j], attendu[i][j], 1e-6) << i << "," << j;
+        for (int j = 0; j < 4; j++) EXPECT_NEAR(m[i][j], attendu[i][j], 1e-6) << i << "," << j;
 }
 
 TEST_F(Rotation, ComposesOnTheRightOfTheGivenMatrix) {
@@ -215,8 +212,7 @@ TEST_F(Rotation, AnglesOutsideATurnComeBackIntoIt) {
         cubes::rotation(b, r, r, r);
         Lignes lb;
         for (int i = 0; i < 4; i++)
-            for (int j = 0; j < 4; j++)
-                lb.l[i][j] = b[i][j];
+            for (int j = 0; j < 4; j++) lb.l[i][j] = b[i][j];
         EXPECT_TRUE(exactement(a, lb)) << c.dehors;
     }
 }

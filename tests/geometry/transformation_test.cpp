@@ -45,8 +45,7 @@ TEST(Transformation, FrameZeroPutsTheCornersWhereTheyBelong) {
     auto plein = std::make_unique<cubes::plein::_objet>();
     auto fil = std::make_unique<cubes::fil::_objet>();
     plein->nbsommet = fil->nbsommet = 4;
-    for (int i = 0; i < 4; i++)
-        plein->sommet[i].local = fil->sommet[i].local = cas[i].local;
+    for (int i = 0; i < 4; i++) plein->sommet[i].local = fil->sommet[i].local = cas[i].local;
     cubes::transformation(plein.get(), m);
     cubes::transformation(fil.get(), m);
     for (int i = 0; i < 4; i++)
@@ -66,9 +65,7 @@ struct CasProjection {
     float z_apres;
 };
 
-void PrintTo(const CasProjection& c, std::ostream* os) {
-    *os << c.nom;
-}
+void PrintTo(const CasProjection& c, std::ostream* os) { *os << c.nom; }
 
 class Projection : public testing::TestWithParam<CasProjection> {};
 
@@ -139,8 +136,7 @@ TEST(Transformation, SumsEachComponentInDoubleLeftToRight) {
 TEST(Transformation, NeverReadsTheFourthColumn) {
     _mat4x4 m;
     matrice_image_zero(m);
-    for (auto& ligne : m)
-        ligne[3] = nan;
+    for (auto& ligne : m) ligne[3] = nan;
     cubes::plein::_objet o;
     o.nbsommet = 1;
     o.sommet[0].local = {1.0f, 1.0f, 1.0f};
@@ -156,8 +152,7 @@ TEST_P(CompteDeSommets, TouchesOnlyTheCountedVertices) {
     matrice_image_zero(m);
     auto o = std::make_unique<cubes::plein::_objet>();
     std::memset(o.get(), 0x5A, sizeof(*o));
-    for (auto& s : o->sommet)
-        s.local = {1.0f, 1.0f, 1.0f};
+    for (auto& s : o->sommet) s.local = {1.0f, 1.0f, 1.0f};
     o->nbsommet = std::int16_t(GetParam());
     auto avant = std::make_unique<cubes::plein::_objet>(*o);
     cubes::transformation(o.get(), m);

@@ -38,11 +38,11 @@ TEST_P(AttenteVbl, ReadsPort3DAUntilBit3IsSet) {
     EXPECT_EQ(ports, std::vector<std::uint16_t>(GetParam().lectures, 0x3DA));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cas, AttenteVbl,
-    testing::Values(Cas{{0x08}, 1},               // already in the retrace: back at once
-                    Cas{{0xFF}, 1},               // other bits do not matter
-                    Cas{{0x00, 0x01, 0xF7, 0x09}, 4}, // only bit 3 ends the wait
-                    Cas{{0x00, 0x00, 0x08, 0x08}, 3}));
+INSTANTIATE_TEST_SUITE_P(Cas, AttenteVbl,
+                         testing::Values(Cas{{0x08}, 1}, // already in the retrace: back at once
+                                         Cas{{0xFF}, 1}, // other bits do not matter
+                                         Cas{{0x00, 0x01, 0xF7, 0x09},
+                                             4}, // only bit 3 ends the wait
+                                         Cas{{0x00, 0x00, 0x08, 0x08}, 3}));
 
 } // namespace

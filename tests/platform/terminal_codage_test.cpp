@@ -97,12 +97,10 @@ TEST(CouleursTerminal, TableFollowsThePaletteInBothDepths) {
 TEST(Echantillonne, EachHalfCellShowsItsPixelAtFullSize) {
     std::vector<std::uint8_t> image(64000, 0);
     // At 320 x 100 cells each cell is one column and two rows of the frame.
-    for (int x = 0; x < 320; ++x)
-        image[std::size_t(5 * 320 + x)] = std::uint8_t(x & 0xFF);
+    for (int x = 0; x < 320; ++x) image[std::size_t(5 * 320 + x)] = std::uint8_t(x & 0xFF);
     image[4 * 320 + 7] = 200;
     std::array<std::uint32_t, 256> identite;
-    for (int i = 0; i < 256; ++i)
-        identite[i] = std::uint32_t(i);
+    for (int i = 0; i < 256; ++i) identite[i] = std::uint32_t(i);
     Cadre k = pc::cadre_terminal(320, 100, Aspect::carre_1_1);
     ASSERT_EQ(k.largeur, 320);
     ASSERT_EQ(k.hauteur, 100);
@@ -195,10 +193,8 @@ TEST_P(MiseAJour, EachUpdateLeavesTheLatestPictureOnScreen) {
     auto couleurs = pc::couleurs_terminal(p.profondeur);
     essai::EcranTexte e(p.colonnes, p.lignes);
     std::vector<std::vector<std::uint8_t>> images;
-    for (int angle : {0, 1, 2, 45, 46})
-        images.push_back(essai::image_attendue("cullcube", angle));
-    for (int angle : {0, 1, 90})
-        images.push_back(essai::image_attendue("wirecube", angle));
+    for (int angle : {0, 1, 2, 45, 46}) images.push_back(essai::image_attendue("cullcube", angle));
+    for (int angle : {0, 1, 90}) images.push_back(essai::image_attendue("wirecube", angle));
     images.push_back(std::vector<std::uint8_t>(64000, 0));
     images.push_back(image_bruit(7, 1));
     images.push_back(image_bruit(9, 3));
@@ -263,8 +259,7 @@ TEST(MiseAJourMinimale, CursorMovesOnlyWhereARunBreaks) {
     std::vector<Cellule> avant(std::size_t(k.largeur * k.hauteur), Cellule{16, 16});
     for (const auto& c : cas) {
         auto apres = avant;
-        for (int x : c.changees)
-            apres[std::size_t(3 * k.largeur + x)] = {231, 16};
+        for (int x : c.changees) apres[std::size_t(3 * k.largeur + x)] = {231, 16};
         pc::Pinceau pinceau{16, 16};
         std::string octets;
         pc::code_mise_a_jour(avant, apres, k, Profondeur::xterm_256, pinceau, octets);

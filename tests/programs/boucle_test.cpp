@@ -23,7 +23,7 @@ namespace {
 struct Script {
     int touche_au_sondage = 0; // the poll that finds a key waiting (0: the first)
     int sondages = 0;
-    int lectures = 0;          // retrace reads
+    int lectures = 0; // retrace reads
     bool lecture_a_copier = false;
     std::vector<std::string> journal;
     std::vector<std::vector<std::uint8_t>> presentees;
@@ -66,7 +66,7 @@ bool kbhit_scripte() {
 }
 
 class Boucle : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         script = Script{};
         avant_ = pc::installe_machine({&int10h_scripte, &inportb_scripte, &kbhit_scripte});
@@ -78,12 +78,15 @@ protected:
 
     void lance(const std::string& programme, int frames) {
         script.touche_au_sondage = frames;
-        if (programme == "wirecube") cubes::demo(cubes::wirecube::dessine_objet);
-        else if (programme == "facecube") cubes::demo(cubes::facecube::dessine_objet);
-        else cubes::demo(cubes::cullcube::dessine_objet);
+        if (programme == "wirecube")
+            cubes::demo(cubes::wirecube::dessine_objet);
+        else if (programme == "facecube")
+            cubes::demo(cubes::facecube::dessine_objet);
+        else
+            cubes::demo(cubes::cullcube::dessine_objet);
     }
 
-private:
+  private:
     pc::Machine avant_{};
 };
 
@@ -115,7 +118,8 @@ TEST_P(BouclePrograms, PresentsFrameNAtAngleNModulo360) {
     lance(GetParam(), 362);
     ASSERT_EQ(script.presentees.size(), 362u);
     for (int n : {0, 1, 2, 180, 359, 360, 361})
-        EXPECT_EQ(script.presentees[n], essai::image_attendue(GetParam(), n % 360)) << "frame " << n;
+        EXPECT_EQ(script.presentees[n], essai::image_attendue(GetParam(), n % 360))
+            << "frame " << n;
     EXPECT_EQ(script.presentees[360], script.presentees[0]);
     EXPECT_NE(script.presentees[1], script.presentees[0]);
 }
@@ -125,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Trois, BouclePrograms,
 
 // The object matrix as each frame builds it, whichever program draws.
 std::vector<std::vector<float>> matrices;
-template <typename Objet>
-void note_matrice(Objet*) {
+template <typename Objet> void note_matrice(Objet*) {
     matrices.emplace_back(&cubes::matrice[0][0], &cubes::matrice[0][0] + 16);
 }
 

@@ -35,16 +35,13 @@ template <typename Objet> std::unique_ptr<Objet> cube_image_zero(void (*initiali
     return o;
 }
 
-bool meme_point(_2D a, _2D b) {
-    return a.x == b.x && a.y == b.y;
-}
+bool meme_point(_2D a, _2D b) { return a.x == b.x && a.y == b.y; }
 
 TEST(Wirecube, FirstFrameCornersProjectToTheTwoSquares) {
     auto o = cube_image_zero(cubes::fil::initialise_objet);
     const _2D attendus[8] = {{110, 50}, {210, 50}, {210, 150}, {110, 150},
                              {126, 66}, {193, 66}, {193, 133}, {126, 133}};
-    for (int i = 0; i < 8; i++)
-        EXPECT_TRUE(meme_point(o->sommet[i].ecran, attendus[i])) << i;
+    for (int i = 0; i < 8; i++) EXPECT_TRUE(meme_point(o->sommet[i].ecran, attendus[i])) << i;
 }
 
 TEST(Wirecube, FirstFrameIsTwoSquaresAndFourJoiningLines) {
@@ -60,8 +57,7 @@ TEST(Wirecube, FirstFrameIsTwoSquaresAndFourJoiningLines) {
     };
     std::set<Pixel> blancs;
     for (auto& a : aretes)
-        for (Pixel p : essai::pixels_de_ligne(a[0], a[1], a[2], a[3]))
-            blancs.insert(p);
+        for (Pixel p : essai::pixels_de_ligne(a[0], a[1], a[2], a[3])) blancs.insert(p);
     for (int y = 0; y < cubes::hauteur_ecran; y++)
         for (int x = 0; x < cubes::largeur_ecran; x++)
             ASSERT_EQ(cadre.pixel(x, y), blancs.count({x, y}) ? 31 : 0) << x << "," << y;
@@ -71,10 +67,8 @@ TEST(Wirecube, FirstFrameIsTwoSquaresAndFourJoiningLines) {
     // reaches it; the exact diagonals pass through every corner pixel.
     EXPECT_EQ(cadre.pixel(193, 65), 31);
     EXPECT_EQ(cadre.pixel(126, 134), 31);
-    for (int k = 0; k <= 16; k++)
-        EXPECT_EQ(cadre.pixel(110 + k, 50 + k), 31) << k;
-    for (int k = 0; k <= 17; k++)
-        EXPECT_EQ(cadre.pixel(210 - k, 150 - k), 31) << k;
+    for (int k = 0; k <= 16; k++) EXPECT_EQ(cadre.pixel(110 + k, 50 + k), 31) << k;
+    for (int k = 0; k <= 17; k++) EXPECT_EQ(cadre.pixel(210 - k, 150 - k), 31) << k;
 }
 
 struct CasFil {
@@ -86,9 +80,7 @@ struct CasFil {
     std::vector<Pixel> allumes;
 };
 
-void PrintTo(const CasFil& c, std::ostream* os) {
-    *os << c.nom;
-}
+void PrintTo(const CasFil& c, std::ostream* os) { *os << c.nom; }
 
 class WirecubeArete : public testing::TestWithParam<CasFil> {};
 
@@ -97,16 +89,13 @@ TEST_P(WirecubeArete, LightsOnlyWhatItShould) {
     auto o = std::make_unique<cubes::fil::_objet>();
     std::memset(o.get(), 0, sizeof(*o));
     o->nbsommet = c.nbsommet;
-    for (std::size_t i = 0; i < c.ecrans.size(); i++)
-        o->sommet[i].ecran = c.ecrans[i];
+    for (std::size_t i = 0; i < c.ecrans.size(); i++) o->sommet[i].ecran = c.ecrans[i];
     o->nbligne = c.nbligne;
-    for (std::size_t i = 0; i < c.lignes.size(); i++)
-        o->ligne[i] = c.lignes[i];
+    for (std::size_t i = 0; i < c.lignes.size(); i++) o->ligne[i] = c.lignes[i];
     auto avant = std::make_unique<cubes::fil::_objet>(*o);
     CadreGarde cadre(7);
     cubes::wirecube::dessine_objet(o.get());
-    for (auto [x, y] : c.allumes)
-        EXPECT_EQ(cadre.pixel(x, y), 31) << x << "," << y;
+    for (auto [x, y] : c.allumes) EXPECT_EQ(cadre.pixel(x, y), 31) << x << "," << y;
     EXPECT_EQ(cadre.compte_autres(7), int(c.allumes.size()));
     EXPECT_TRUE(cadre.gardes_intactes());
     EXPECT_EQ(std::memcmp(o.get(), avant.get(), sizeof(*o)), 0);
@@ -153,8 +142,7 @@ TEST(Wirecube, ACountBeyondTheRecordStopsAtItsLastEdge) {
     o->sommet[0].ecran = {10, 10};
     o->sommet[1].ecran = {14, 11};
     o->nbligne = 32767;
-    for (auto& l : o->ligne)
-        l = {0, 1};
+    for (auto& l : o->ligne) l = {0, 1};
     CadreGarde cadre;
     cubes::wirecube::dessine_objet(o.get());
     EXPECT_EQ(cadre.compte_autres(0), 5);
@@ -163,8 +151,7 @@ TEST(Wirecube, ACountBeyondTheRecordStopsAtItsLastEdge) {
 // Colour of every pixel of the frame, counted.
 std::vector<int> histogramme(const CadreGarde& cadre) {
     std::vector<int> n(256);
-    for (int i = 0; i < cubes::taille_ecran; i++)
-        n[cadre.cadre()[i]]++;
+    for (int i = 0; i < cubes::taille_ecran; i++) n[cadre.cadre()[i]]++;
     return n;
 }
 
@@ -258,11 +245,9 @@ std::unique_ptr<cubes::plein::_objet> une_face(std::vector<_2D> coins) {
     std::memset(o.get(), 0, sizeof(*o));
     o->nbsommet = 4;
     o->nbpolygone = 6;
-    for (int i = 0; i < 4; i++)
-        o->sommet[i].ecran = coins[std::size_t(i)];
+    for (int i = 0; i < 4; i++) o->sommet[i].ecran = coins[std::size_t(i)];
     o->poly[0] = {0, 1, 2, 3};
-    for (int g = 1; g < 6; g++)
-        o->poly[g] = {0, 0, 0, 0};
+    for (int g = 1; g < 6; g++) o->poly[g] = {0, 0, 0, 0};
     return o;
 }
 
@@ -273,9 +258,7 @@ struct CasFace {
     bool montree;
 };
 
-void PrintTo(const CasFace& c, std::ostream* os) {
-    *os << c.nom;
-}
+void PrintTo(const CasFace& c, std::ostream* os) { *os << c.nom; }
 
 class Orientation : public testing::TestWithParam<CasFace> {};
 
@@ -327,13 +310,11 @@ TEST_P(CouleurDesFaces, EveryFaceHasItsOwnGreyWhateverTheStoredFaceCount) {
     auto avant = std::make_unique<cubes::plein::_objet>(*o);
     CadreGarde cadre;
     cubes::facecube::dessine_objet(o.get());
-    for (int f = 0; f < 6; f++)
-        EXPECT_EQ(cadre.pixel(15 + 30 * f, 15), 20 + f) << f;
+    for (int f = 0; f < 6; f++) EXPECT_EQ(cadre.pixel(15 + 30 * f, 15), 20 + f) << f;
     EXPECT_EQ(cadre.compte_autres(0), 600);
     cadre.remplit(0);
     cubes::cullcube::dessine_objet(o.get());
-    for (int f = 0; f < 6; f++)
-        EXPECT_EQ(cadre.pixel(15 + 30 * f, 15), 21 + f) << f;
+    for (int f = 0; f < 6; f++) EXPECT_EQ(cadre.pixel(15 + 30 * f, 15), 21 + f) << f;
     EXPECT_EQ(cadre.compte_autres(0), 600);
     EXPECT_EQ(std::memcmp(o.get(), avant.get(), sizeof(*o)), 0);
 }
@@ -347,6 +328,24 @@ TEST(Facecube, LaterFacesCoverEarlierOnes) {
     cubes::facecube::dessine_objet(o.get());
     EXPECT_EQ(cadre.pixel(15, 15), 25);
     EXPECT_EQ(cadre.pixel(165, 15), 0);
+}
+
+// A face naming a vertex the object does not have is skipped by both programs; the others
+// are drawn as ever.
+TEST(FacesPleines, AFaceWithAMissingVertexIsSkipped) {
+    for (std::int16_t mauvais :
+         {std::int16_t(24), std::int16_t(-1), std::int16_t(100), std::int16_t(32767)}) {
+        auto o = six_carres(6);
+        o->poly[2].c = mauvais;
+        CadreGarde cadre;
+        cubes::facecube::dessine_objet(o.get());
+        EXPECT_EQ(cadre.pixel(15 + 30 * 2, 15), 0) << mauvais;
+        EXPECT_EQ(cadre.compte_autres(0), 500) << mauvais;
+        cadre.remplit(0);
+        cubes::cullcube::dessine_objet(o.get());
+        EXPECT_EQ(cadre.pixel(15 + 30 * 2, 15), 0) << mauvais;
+        EXPECT_EQ(cadre.compte_autres(0), 500) << mauvais;
+    }
 }
 
 } // namespace

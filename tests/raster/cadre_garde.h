@@ -19,8 +19,7 @@ class CadreGarde {
     static constexpr int garde = 70000;
 
     explicit CadreGarde(std::uint8_t fond = 0) : octets_(cubes::taille_ecran + 2 * garde) {
-        for (std::size_t i = 0; i < octets_.size(); i++)
-            octets_[i] = motif(i);
+        for (std::size_t i = 0; i < octets_.size(); i++) octets_[i] = motif(i);
         std::fill_n(cadre(), cubes::taille_ecran, fond);
         avant_ = cubes::virtuel;
         cubes::virtuel = cadre();

@@ -25,9 +25,7 @@ struct CasLigne {
     std::vector<Pixel> allumes;
 };
 
-void PrintTo(const CasLigne& c, std::ostream* os) {
-    *os << c.nom;
-}
+void PrintTo(const CasLigne& c, std::ostream* os) { *os << c.nom; }
 
 class LigneDansCadre : public testing::TestWithParam<CasLigne> {};
 
@@ -36,8 +34,7 @@ TEST_P(LigneDansCadre, LightsExactlyTheseBytes) {
     CadreGarde cadre(fond);
     cubes::line(std::int16_t(c.x1), std::int16_t(c.y1), std::int16_t(c.x2), std::int16_t(c.y2),
                 c.coul);
-    for (auto [x, y] : c.allumes)
-        EXPECT_EQ(cadre.pixel(x, y), c.coul) << x << "," << y;
+    for (auto [x, y] : c.allumes) EXPECT_EQ(cadre.pixel(x, y), c.coul) << x << "," << y;
     EXPECT_EQ(cadre.compte_autres(fond), int(c.allumes.size()));
     EXPECT_TRUE(cadre.gardes_intactes());
 }
@@ -165,9 +162,7 @@ struct CasHorsCadre {
     int allumes; // pixels the frame must show
 };
 
-void PrintTo(const CasHorsCadre& c, std::ostream* os) {
-    *os << c.nom;
-}
+void PrintTo(const CasHorsCadre& c, std::ostream* os) { *os << c.nom; }
 
 class LigneHorsCadre : public testing::TestWithParam<CasHorsCadre> {};
 
@@ -213,8 +208,7 @@ TEST_P(LigneExtreme, LightsTheClosedFormPixelsThatFallInside) {
     std::set<Pixel> dedans;
     for (auto [x, y] : essai::pixels_de_ligne(c.x1, c.y1, c.x2, c.y2))
         if (essai::dans_cadre(x, y)) dedans.insert({x, y});
-    for (auto [x, y] : dedans)
-        EXPECT_EQ(cadre.pixel(x, y), 31) << x << "," << y;
+    for (auto [x, y] : dedans) EXPECT_EQ(cadre.pixel(x, y), 31) << x << "," << y;
     EXPECT_EQ(cadre.compte_autres(fond), int(dedans.size()));
     EXPECT_TRUE(cadre.gardes_intactes());
 }

@@ -32,13 +32,9 @@ struct CasPoly {
     Rangees rangees;
 };
 
-void PrintTo(const CasPoly& c, std::ostream* os) {
-    *os << c.nom;
-}
+void PrintTo(const CasPoly& c, std::ostream* os) { *os << c.nom; }
 
-std::pair<int, int> rien(int) {
-    return {0, 0};
-}
+std::pair<int, int> rien(int) { return {0, 0}; }
 
 void remplit(std::vector<_2D> points) {
     cubes::dessine_poly(points.data(), std::int16_t(points.size()), coul);
@@ -238,8 +234,7 @@ TEST(Hline, FillsUpToButNotIncludingTheRightEnd) {
     cubes::hline(5, 9, 3, coul);
     cubes::hline(40, 40, 3, coul);
     EXPECT_EQ(cadre.compte_autres(fond), 4);
-    for (int x = 5; x < 9; x++)
-        EXPECT_EQ(cadre.pixel(x, 3), coul);
+    for (int x = 5; x < 9; x++) EXPECT_EQ(cadre.pixel(x, 3), coul);
     cubes::hline(0, 320, 199, coul);
     EXPECT_EQ(cadre.compte_autres(fond), 324);
     EXPECT_TRUE(cadre.gardes_intactes());
@@ -302,9 +297,7 @@ struct CasHorsCadre {
     int pixels; // what the frame must show
 };
 
-void PrintTo(const CasHorsCadre& c, std::ostream* os) {
-    *os << c.nom;
-}
+void PrintTo(const CasHorsCadre& c, std::ostream* os) { *os << c.nom; }
 
 class PolygoneHorsCadre : public testing::TestWithParam<CasHorsCadre> {};
 

@@ -83,8 +83,7 @@ class EcranTexte {
             return i + 1;
         }
         std::size_t debut = ++i;
-        while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F)
-            ++i;
+        while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
         if (i >= s.size()) {
             inconnues.push_back("cut CSI");
             return i;
@@ -118,8 +117,7 @@ class EcranTexte {
             break;
         case 'J':
             if (arg(0, 0) == 2)
-                for (auto& c : cases_)
-                    c = {U' ', -1, arriere_};
+                for (auto& c : cases_) c = {U' ', -1, arriere_};
             else
                 inconnues.push_back("CSI " + params + "J");
             break;

@@ -1,5 +1,6 @@
 #include "tests/support/lance.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
@@ -30,6 +32,14 @@ std::string chemin_programme(const std::string& nom) {
 std::vector<std::uint8_t> lit_fichier(const std::string& chemin) {
     std::ifstream f(chemin, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> fichiers(const std::string& dossier) {
+    std::vector<std::string> noms;
+    for (const auto& f : std::filesystem::directory_iterator(dossier))
+        noms.push_back(f.path().filename());
+    std::sort(noms.begin(), noms.end());
+    return noms;
 }
 
 std::string dossier_temporaire(const std::string& nom) {
@@ -95,7 +105,14 @@ Resultat lance(const Lancement& l) {
         } else {
             dup2(entree[0], 0);
         }
-        dup2(sortie[1], 1);
+        if (l.sortie == Lancement::Sortie::tube) {
+            dup2(sortie[1], 1);
+        } else if (l.sortie == Lancement::Sortie::fermee) {
+            close(1);
+        } else {
+            int n = open("/dev/null", O_RDONLY);
+            dup2(n, 1);
+        }
         dup2(erreurs[1], 2);
         execve(chemin.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -109,8 +126,10 @@ Resultat lance(const Lancement& l) {
     pollfd fds[2] = {{sortie[0], POLLIN, 0}, {erreurs[0], POLLIN, 0}};
     int ouverts = 2;
     bool signale = false;
+    std::vector<bool> envoyes(l.autres_signaux.size(), false);
     while (ouverts > 0) {
-        double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        double ecoule =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
         if (ecoule > l.limite_secondes) {
             kill(pid, SIGKILL);
             break;
@@ -121,6 +140,16 @@ Resultat lance(const Lancement& l) {
             if (reste <= 0) {
                 kill(pid, l.signal);
                 signale = true;
+            } else {
+                attente = std::min(attente, int(reste * 1000) + 1);
+            }
+        }
+        for (std::size_t i = 0; i < l.autres_signaux.size(); i++) {
+            if (envoyes[i]) continue;
+            double reste = l.autres_signaux[i].first / 1000.0 - ecoule;
+            if (reste <= 0) {
+                kill(pid, l.autres_signaux[i].second);
+                envoyes[i] = true;
             } else {
                 attente = std::min(attente, int(reste * 1000) + 1);
             }
@@ -147,6 +176,7 @@ Resultat lance(const Lancement& l) {
     r.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
     r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    r.rss_max_ko = usage.ru_maxrss;
     r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
     return r;
 }

@@ -20,6 +20,9 @@ struct Lancement {
     double limite_secondes = 60; // killed with SIGKILL after this
     int signal_apres_ms = -1;    // if >= 0, this signal is sent that long after the start
     int signal = 0;
+    std::vector<std::pair<int, int>> autres_signaux; // (ms after the start, signal), as above
+    // Standard output: a pipe gathered into Resultat::sortie, closed, or open read-only.
+    enum class Sortie { tube, fermee, lecture_seule } sortie = Sortie::tube;
 };
 
 struct Resultat {
@@ -28,6 +31,7 @@ struct Resultat {
     std::string erreurs; // standard error
     double secondes = 0; // wall time
     double cpu = 0;      // user + system CPU seconds of the child
+    long rss_max_ko = 0; // the child's peak resident memory
 };
 
 inline Lancement lancement(std::string programme,
@@ -43,6 +47,8 @@ std::string chemin_programme(const std::string& nom);
 Resultat lance(const Lancement& l);
 
 std::vector<std::uint8_t> lit_fichier(const std::string& chemin);
+// The names of the entries of a directory, sorted ("." and ".." left out).
+std::vector<std::string> fichiers(const std::string& dossier);
 // A fresh empty directory under the build tree for the running test's files.
 std::string dossier_temporaire(const std::string& nom);
 

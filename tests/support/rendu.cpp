@@ -40,8 +40,10 @@ std::vector<std::uint8_t> image_attendue(const std::string& programme, int angle
         static plein::_objet cube;
         plein::initialise_objet(&cube);
         transformation(&cube, matrice);
-        if (programme == "facecube") facecube::dessine_objet(&cube);
-        else cullcube::dessine_objet(&cube);
+        if (programme == "facecube")
+            facecube::dessine_objet(&cube);
+        else
+            cullcube::dessine_objet(&cube);
     } else {
         virtuel = avant;
         throw std::invalid_argument("no program named " + programme);
