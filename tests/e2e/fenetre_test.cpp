@@ -403,6 +403,8 @@ TEST_P(Touche, ModifiersAndFullScreenTogglesAreNoKeystrokesAndAKeyEndsTheRun) {
     commande(serveur->affichage, "xdotool key alt+Return");
     EXPECT_EQ(attend_taille(*serveur, id, 960, 720), std::pair(960, 720));
     EXPECT_TRUE(course.en_cours()) << "a modifier or a full-screen toggle ended the run";
+    // Leaving full screen may hand the focus elsewhere for a moment: give it back first.
+    commande(serveur->affichage, "xdotool windowactivate --sync " + id);
     commande(serveur->affichage, std::string("xdotool key ") + GetParam());
     auto r = course.attend();
     EXPECT_EQ(r.statut, 0) << r.erreurs;
