@@ -13,13 +13,24 @@ TScan scanline[200];
 std::uint16_t miny;
 std::uint16_t maxy;
 
+namespace {
+
+// The row fill as written, for spans the filler knows to lie in the frame. Kept apart from the
+// cut below: knowing the span's bound, the compiler would trade the library's block fill for
+// a string instruction that starts slowly on the short runs of a face.
+void remplit(std::int16_t x1, std::int16_t x2, std::int16_t y, std::uint8_t coul) {
+    if (x2 <= x1) return;
+    std::memset(virtuel + (y << 8) + (y << 6) + x1, coul, std::size_t(x2 - x1));
+}
+
+} // namespace
+
 // A span outside the frame is cut to it, so that no caller can write past the frame's bytes.
 void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::uint8_t coul) {
     if (y < 0 || y >= hauteur_ecran) return;
     if (x1 < 0) x1 = 0;
     if (x2 > largeur_ecran) x2 = largeur_ecran;
-    if (x2 <= x1) return;
-    std::memset(virtuel + (y << 8) + (y << 6) + x1, coul, std::size_t(x2 - x1));
+    remplit(x1, x2, y, coul);
 }
 
 void Swap(float& x, float& y) {
@@ -176,8 +187,8 @@ void dessine_poly(_2D* listesommet, std::int16_t nbcotes, std::uint8_t coul) {
     ptrsuiv = listesommet;
     scan(ptrcour->x, ptrcour->y, ptrsuiv->x, ptrsuiv->y);
     for (std::uint16_t y = miny; y < maxy; y++)
-        hline(std::int16_t(scanline[y].gauche), std::int16_t(scanline[y].droite), std::int16_t(y),
-              coul);
+        remplit(std::int16_t(scanline[y].gauche), std::int16_t(scanline[y].droite), std::int16_t(y),
+                coul);
 }
 
 } // namespace cubes
