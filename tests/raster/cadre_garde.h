@@ -84,4 +84,18 @@ inline bool dans_cadre(int x, int y) {
     return x >= 0 && x < cubes::largeur_ecran && y >= 0 && y < cubes::hauteur_ecran;
 }
 
+// A canvas with a wide margin around the frame, for the walks written out in the tests: what
+// the frame must show of a figure that leaves it is the canvas's middle.
+constexpr int marge = 400;
+constexpr int largeur_toile = cubes::largeur_ecran + 2 * marge;
+constexpr int hauteur_toile = cubes::hauteur_ecran + 2 * marge;
+
+inline std::vector<std::uint8_t> vue_du_cadre(const std::vector<std::uint8_t>& toile) {
+    std::vector<std::uint8_t> vue(cubes::taille_ecran);
+    for (int y = 0; y < cubes::hauteur_ecran; y++)
+        std::copy_n(&toile[std::size_t(y + marge) * largeur_toile + marge], cubes::largeur_ecran,
+                    &vue[std::size_t(y) * cubes::largeur_ecran]);
+    return vue;
+}
+
 } // namespace essai

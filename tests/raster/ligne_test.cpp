@@ -14,7 +14,11 @@ namespace {
 using cubes::hauteur_ecran;
 using cubes::largeur_ecran;
 using essai::CadreGarde;
+using essai::hauteur_toile;
+using essai::largeur_toile;
+using essai::marge;
 using essai::Pixel;
+using essai::vue_du_cadre;
 
 constexpr std::uint8_t fond = 0x55;
 
@@ -122,9 +126,6 @@ TEST(Ligne, EveryShortLineMatchesTheClosedForm) {
 
 // The walk exactly as written, on a canvas with a wide margin around the frame: what the frame
 // must show of a line that leaves it.
-constexpr int marge = 400;
-constexpr int largeur_toile = largeur_ecran + 2 * marge;
-constexpr int hauteur_toile = hauteur_ecran + 2 * marge;
 
 std::vector<std::uint8_t> sur_la_toile(int x1, int y1, int x2, int y2, std::uint8_t coul) {
     std::vector<std::uint8_t> toile(std::size_t(largeur_toile) * hauteur_toile, fond);
@@ -149,11 +150,7 @@ std::vector<std::uint8_t> sur_la_toile(int x1, int y1, int x2, int y2, std::uint
             if (deviation > 0) deviation -= ydiff, offset += x_chan;
         }
     }
-    std::vector<std::uint8_t> vue(cubes::taille_ecran);
-    for (int y = 0; y < hauteur_ecran; y++)
-        std::copy_n(&toile[std::size_t(y + marge) * largeur_toile + marge], largeur_ecran,
-                    &vue[std::size_t(y) * largeur_ecran]);
-    return vue;
+    return vue_du_cadre(toile);
 }
 
 struct CasHorsCadre {

@@ -17,6 +17,10 @@ using cubes::_2D;
 using cubes::hauteur_ecran;
 using cubes::largeur_ecran;
 using essai::CadreGarde;
+using essai::hauteur_toile;
+using essai::largeur_toile;
+using essai::marge;
+using essai::vue_du_cadre;
 
 constexpr std::uint8_t fond = 0x55;
 constexpr std::uint8_t coul = 0xC3;
@@ -249,9 +253,6 @@ TEST(Swap, ExchangesTwoFloats) {
 // The filler exactly as written, with a span table for every 16-bit row and a canvas with a
 // wide margin around the frame, clipped by nothing but the canvas: what the frame must show of
 // a polygon that reaches beyond it.
-constexpr int marge = 400;
-constexpr int largeur_toile = largeur_ecran + 2 * marge;
-constexpr int hauteur_toile = hauteur_ecran + 2 * marge;
 constexpr int lignes_table = 65536;
 
 struct TableReference {
@@ -284,11 +285,7 @@ std::vector<std::uint8_t> sur_la_toile(const std::vector<_2D>& p) {
         for (int x = std::max(t[y].gauche, -marge);
              x < std::min(t[y].droite, largeur_ecran + marge); x++)
             toile[std::size_t(y + marge) * largeur_toile + std::size_t(x + marge)] = coul;
-    std::vector<std::uint8_t> vue(cubes::taille_ecran);
-    for (int y = 0; y < hauteur_ecran; y++)
-        std::copy_n(&toile[std::size_t(y + marge) * largeur_toile + marge], largeur_ecran,
-                    &vue[std::size_t(y) * largeur_ecran]);
-    return vue;
+    return vue_du_cadre(toile);
 }
 
 struct CasHorsCadre {
