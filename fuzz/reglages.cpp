@@ -12,14 +12,9 @@
 
 namespace {
 
-const char* const noms[] = {"CUBES_DISPLAY", "CUBES_FRAMES", "CUBES_REFRESH",
-                            "CUBES_RECORD",  "CUBES_ASPECT", "CUBES_FULLSCREEN"};
-std::map<std::string, std::string> valeurs;
-
-const char* lire(const char* nom) {
-    auto it = valeurs.find(nom);
-    return it == valeurs.end() ? nullptr : it->second.c_str();
-}
+using essai::noms_reglages;
+auto& valeurs = essai::valeurs_reglages;
+constexpr auto lire = essai::lire_reglage;
 
 [[noreturn]] void echec(const char* quoi, const std::string& erreur) {
     std::fprintf(stderr, "%s: %s\n", quoi, erreur.c_str());
@@ -40,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         std::string v;
         while (i < taille && donnees[i] != 0) v += char(donnees[i++]);
         ++i;
-        valeurs[noms[k]] = v;
+        valeurs[noms_reglages[k]] = v;
     }
     pc::Reglages r;
     std::string erreur;

@@ -15,15 +15,9 @@
 
 namespace {
 
-const char* const noms[] = {"CUBES_DISPLAY", "CUBES_FRAMES", "CUBES_REFRESH",
-                            "CUBES_RECORD",  "CUBES_ASPECT", "CUBES_FULLSCREEN"};
-
-std::map<std::string, std::string> valeurs;
-
-const char* lire(const char* nom) {
-    auto it = valeurs.find(nom);
-    return it == valeurs.end() ? nullptr : it->second.c_str();
-}
+using essai::noms_reglages;
+auto& valeurs = essai::valeurs_reglages;
+constexpr auto lire = essai::lire_reglage;
 
 struct Tirage {
     std::mt19937 gen;
@@ -109,7 +103,7 @@ TEST(ReglagesAleatoires, TakeExactlyTheDocumentedValuesAndRefuseTheRestOnOneLine
     for (int n = 0; n < 50000; n++) {
         valeurs.clear();
         // One setting under test, the others unset or good, so the refusal is its own.
-        std::string nom = noms[t.gen() % std::size(noms)];
+        std::string nom = noms_reglages[t.gen() % std::size(noms_reglages)];
         std::string v = t.valeur();
         valeurs[nom] = v;
         pc::Reglages r;
@@ -141,7 +135,7 @@ TEST(ReglagesAleatoires, SeveralBadSettingsAreReportedOneAtATime) {
     Tirage t(5);
     for (int n = 0; n < 10000; n++) {
         valeurs.clear();
-        for (const char* nom : noms)
+        for (const char* nom : noms_reglages)
             if (t.gen() % 2) valeurs[nom] = t.valeur();
         pc::Reglages r;
         std::string erreur;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ std::int16_t coordonnee_attendue(double v);
 // Whether a value of the setting nom reads as the setting documents, judged by patterns of
 // the documented values rather than by the parser's own code.
 bool reglage_acceptable(const std::string& nom, const std::string& valeur);
+
+// The stand-in's settings, and an environment holding only what a case puts in
+// valeurs_reglages, read through lire_reglage.
+inline const char* const noms_reglages[] = {"CUBES_DISPLAY", "CUBES_FRAMES", "CUBES_REFRESH",
+                                            "CUBES_RECORD",  "CUBES_ASPECT", "CUBES_FULLSCREEN"};
+inline std::map<std::string, std::string> valeurs_reglages;
+inline const char* lire_reglage(const char* nom) {
+    auto it = valeurs_reglages.find(nom);
+    return it == valeurs_reglages.end() ? nullptr : it->second.c_str();
+}
 
 // Floats equal bit for bit, or both NaN.
 bool meme_float(float a, float b);
