@@ -64,7 +64,7 @@ void mode_mesure(std::uint16_t ax) {
 
 std::uint8_t port_mesure(std::uint16_t port) {
     std::uint8_t v = en_cours.substitut.inportb(port);
-    if (port == pc::port_etat_vga && (v & pc::bit_retour_vertical))
+    if (port == pc::vga_status_port && (v & pc::vertical_retrace_bit))
         en_cours.mesure->retours.push_back(horloge::now());
     return v;
 }
@@ -89,9 +89,9 @@ template <typename Objet> void boucle(void (*dessine_objet)(Objet*), double seco
     m.retours.reserve(std::size_t(secondes * 1000) + 16);
     en_cours.mesure = &m;
     en_cours.secondes = secondes;
-    en_cours.substitut = pc::installe_machine({&mode_mesure, &port_mesure, &clavier_mesure});
+    en_cours.substitut = pc::install_machine({&mode_mesure, &port_mesure, &clavier_mesure});
     demo(dessine_objet);
-    pc::installe_machine(en_cours.substitut);
+    pc::install_machine(en_cours.substitut);
 }
 
 // The floor of waiting: sleeping on the same refresh grid with nothing else, no stand-in, no

@@ -8,7 +8,7 @@
 
 namespace cubes {
 
-std::uint8_t* ecran = pc::memoire_video;
+std::uint8_t* ecran = pc::video_memory;
 
 void mode_13h() { pc::int10h(0x0013); }
 
@@ -17,7 +17,7 @@ void mode_texte() { pc::int10h(0x0003); }
 void efface_virtuel() { std::memset(virtuel, 0, taille_ecran); }
 
 void attente_vbl() {
-    while (!(pc::inportb(pc::port_etat_vga) & pc::bit_retour_vertical)) {
+    while (!(pc::inportb(pc::vga_status_port) & pc::vertical_retrace_bit)) {
     }
 }
 

@@ -13,9 +13,9 @@ struct Machine {
 };
 
 // The stand-in PC of this project.
-Machine machine_de_substitution();
+Machine standin_machine();
 
 // Puts m in charge and returns the machine it replaces.
-Machine installe_machine(const Machine& m);
+Machine install_machine(const Machine& m);
 
 } // namespace pc

@@ -5,20 +5,20 @@
 
 namespace pc {
 
-std::uint8_t memoire_video[taille_memoire_video];
+std::uint8_t video_memory[video_memory_size];
 
 namespace {
 constinit Machine courante{&substitut_int10h, &substitut_inportb, &substitut_kbhit};
 }
 
-Machine machine_de_substitution() {
+Machine standin_machine() {
     return {&substitut_int10h, &substitut_inportb, &substitut_kbhit};
 }
 
-Machine installe_machine(const Machine& m) {
-    Machine avant = courante;
+Machine install_machine(const Machine& m) {
+    Machine previous = courante;
     courante = m;
-    return avant;
+    return previous;
 }
 
 void int10h(std::uint16_t ax) { courante.int10h(ax); }

@@ -7,12 +7,12 @@
 namespace pc {
 
 // Video memory at segment A000h; mode 13h shows its first 64000 bytes.
-inline constexpr std::size_t taille_memoire_video = 0x10000;
-extern std::uint8_t memoire_video[taille_memoire_video];
+inline constexpr std::size_t video_memory_size = 0x10000;
+extern std::uint8_t video_memory[video_memory_size];
 
 // VGA input status register 1, and its vertical retrace bit.
-inline constexpr std::uint16_t port_etat_vga = 0x3DA;
-inline constexpr std::uint8_t bit_retour_vertical = 0x08;
+inline constexpr std::uint16_t vga_status_port = 0x3DA;
+inline constexpr std::uint8_t vertical_retrace_bit = 0x08;
 
 // Interrupt 10h with AX as given; function 00h (set video mode) is the one the machine knows.
 void int10h(std::uint16_t ax);

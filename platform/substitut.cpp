@@ -140,7 +140,7 @@ void enregistre() {
     image_en_attente = false;
     if (!enregistreur) return;
     std::string erreur;
-    if (!enregistreur->image(memoire_video, erreur)) {
+    if (!enregistreur->image(video_memory, erreur)) {
         signale(erreur);
         enregistreur->abandonne();
         enregistreur.reset();
@@ -156,7 +156,7 @@ void enregistre() {
 void rafraichit() {
     if (affichage) {
         std::string erreur;
-        if (!affichage->montre(memoire_video, erreur)) {
+        if (!affichage->montre(video_memory, erreur)) {
             signale(erreur);
             en_echec = true;
         }
@@ -238,7 +238,7 @@ void demarre() {
     }
     affichage_urgence = affichage.get();
     en_mode_13h = true;
-    std::memset(memoire_video, 0, sizeof memoire_video);
+    std::memset(video_memory, 0, sizeof video_memory);
     periode_ns = reglages.rafraichissement > 0 ? 1e9 / reglages.rafraichissement : 0;
     origine = horloge::now();
     prochain = 1;
@@ -280,7 +280,7 @@ void substitut_int10h(std::uint16_t ax) {
         if (!en_mode_13h)
             demarre();
         else if (!(ax & 0x80))
-            std::memset(memoire_video, 0, sizeof memoire_video);
+            std::memset(video_memory, 0, sizeof video_memory);
         break;
     case 0x03:
         if (en_mode_13h) arrete();
@@ -291,8 +291,8 @@ void substitut_int10h(std::uint16_t ax) {
 }
 
 std::uint8_t substitut_inportb(std::uint16_t port) {
-    if (port != port_etat_vga) return 0xFF;
-    if (!en_mode_13h) return bit_retour_vertical;
+    if (port != vga_status_port) return 0xFF;
+    if (!en_mode_13h) return vertical_retrace_bit;
     // The bit stays set from the start of a refresh until the program has seen it once; a read
     // while it is clear waits for the next refresh, asleep.
     if (periode_ns > 0) {
@@ -310,7 +310,7 @@ std::uint8_t substitut_inportb(std::uint16_t port) {
     rafraichit();
     image_en_attente = true;
     ++presentees;
-    return bit_retour_vertical;
+    return vertical_retrace_bit;
 }
 
 bool substitut_kbhit() {

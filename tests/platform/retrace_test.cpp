@@ -31,9 +31,9 @@ TEST_P(AttenteVbl, ReadsPort3DAUntilBit3IsSet) {
     reponses = GetParam().reponses;
     lues = 0;
     ports.clear();
-    auto avant = pc::installe_machine({&rien, &port_scripte, &jamais});
+    auto avant = pc::install_machine({&rien, &port_scripte, &jamais});
     cubes::attente_vbl();
-    pc::installe_machine(avant);
+    pc::install_machine(avant);
     EXPECT_EQ(lues, GetParam().lectures);
     EXPECT_EQ(ports, std::vector<std::uint16_t>(GetParam().lectures, 0x3DA));
 }

@@ -118,14 +118,14 @@ long allocations_de(void (*dessine_objet)(Objet*), const char* nom,
     std::string chemin = dossier + "/" + fichier;
     setenv("CUBES_RECORD", chemin.c_str(), 1);
     unsetenv("CUBES_FRAMES");
-    pc::Machine m = pc::machine_de_substitution();
+    pc::Machine m = pc::standin_machine();
     m.kbhit = kbhit_compte;
-    pc::Machine avant = pc::installe_machine(m);
+    pc::Machine avant = pc::install_machine(m);
     if (!cubes::virtuel) cubes::alloue_virtuel();
     tetes = 0;
     allocations = 0;
     cubes::demo(dessine_objet);
-    pc::installe_machine(avant);
+    pc::install_machine(avant);
     unsetenv("CUBES_RECORD");
     EXPECT_EQ(tetes, images + 1);
     // The run went through: every frame was recorded.

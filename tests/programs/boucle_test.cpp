@@ -36,7 +36,7 @@ Script script;
 void copie_si_presentee() {
     if (!script.lecture_a_copier) return;
     script.lecture_a_copier = false;
-    script.presentees.emplace_back(pc::memoire_video, pc::memoire_video + 64000);
+    script.presentees.emplace_back(pc::video_memory, pc::video_memory + 64000);
 }
 
 void int10h_scripte(std::uint16_t ax) {
@@ -45,7 +45,7 @@ void int10h_scripte(std::uint16_t ax) {
     std::snprintf(texte, sizeof texte, "int10h %04X", ax);
     script.journal.push_back(texte);
     if (ax == 0x0013) {
-        std::memset(pc::memoire_video, 0, 64000);
+        std::memset(pc::video_memory, 0, 64000);
         script.sinus_au_mode_13h = cubes::SinTable[90];
     }
     if (ax == 0x0003) script.virtuel_libere_au_mode_texte = cubes::virtuel == nullptr;
@@ -55,8 +55,8 @@ std::uint8_t inportb_scripte(std::uint16_t port) {
     copie_si_presentee();
     script.journal.push_back("retrace");
     ++script.lectures;
-    script.lecture_a_copier = port == pc::port_etat_vga;
-    return port == pc::port_etat_vga ? pc::bit_retour_vertical : 0xFF;
+    script.lecture_a_copier = port == pc::vga_status_port;
+    return port == pc::vga_status_port ? pc::vertical_retrace_bit : 0xFF;
 }
 
 bool kbhit_scripte() {
@@ -69,12 +69,12 @@ class Boucle : public testing::Test {
   protected:
     void SetUp() override {
         script = Script{};
-        avant_ = pc::installe_machine({&int10h_scripte, &inportb_scripte, &kbhit_scripte});
+        avant_ = pc::install_machine({&int10h_scripte, &inportb_scripte, &kbhit_scripte});
         if (!cubes::virtuel) cubes::alloue_virtuel();
         std::memset(cubes::SinTable, 0, sizeof cubes::SinTable);
         std::memset(cubes::CosTable, 0, sizeof cubes::CosTable);
     }
-    void TearDown() override { pc::installe_machine(avant_); }
+    void TearDown() override { pc::install_machine(avant_); }
 
     void lance(const std::string& programme, int frames) {
         script.touche_au_sondage = frames;
