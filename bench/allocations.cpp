@@ -10,7 +10,7 @@
 
 namespace {
 
-std::atomic<std::uint64_t> compte{0};
+std::atomic<std::uint64_t> count{0};
 
 using malloc_t = void* (*)(std::size_t);
 using calloc_t = void* (*)(std::size_t, std::size_t);
@@ -19,100 +19,100 @@ using free_t = void (*)(void*);
 using memalign_t = void* (*)(std::size_t, std::size_t);
 using posix_memalign_t = int (*)(void**, std::size_t, std::size_t);
 
-malloc_t vrai_malloc;
-calloc_t vrai_calloc;
-realloc_t vrai_realloc;
-free_t vrai_free;
-memalign_t vrai_aligned_alloc;
-memalign_t vrai_memalign;
-posix_memalign_t vrai_posix_memalign;
+malloc_t real_malloc;
+calloc_t real_calloc;
+realloc_t real_realloc;
+free_t real_free;
+memalign_t real_aligned_alloc;
+memalign_t real_memalign;
+posix_memalign_t real_posix_memalign;
 
-alignas(64) char arene[1 << 16];
-std::size_t arene_utilisee = 0;
-bool en_recherche = false;
+alignas(64) char arena[1 << 16];
+std::size_t arena_used = 0;
+bool searching = false;
 
-bool dans_arene(void* p) { return p >= arene && p < arene + sizeof arene; }
+bool in_arena(void* p) { return p >= arena && p < arena + sizeof arena; }
 
-void* depuis_arene(std::size_t n) {
+void* from_arena(std::size_t n) {
     n = (n + 63) & ~std::size_t(63);
-    if (arene_utilisee + n > sizeof arene) return nullptr;
-    void* p = arene + arene_utilisee;
-    arene_utilisee += n;
+    if (arena_used + n > sizeof arena) return nullptr;
+    void* p = arena + arena_used;
+    arena_used += n;
     return p;
 }
 
-bool resout() {
-    if (vrai_free) return true;
-    if (en_recherche) return false;
-    en_recherche = true;
-    vrai_malloc = reinterpret_cast<malloc_t>(dlsym(RTLD_NEXT, "malloc"));
-    vrai_calloc = reinterpret_cast<calloc_t>(dlsym(RTLD_NEXT, "calloc"));
-    vrai_realloc = reinterpret_cast<realloc_t>(dlsym(RTLD_NEXT, "realloc"));
-    vrai_aligned_alloc = reinterpret_cast<memalign_t>(dlsym(RTLD_NEXT, "aligned_alloc"));
-    vrai_memalign = reinterpret_cast<memalign_t>(dlsym(RTLD_NEXT, "memalign"));
-    vrai_posix_memalign = reinterpret_cast<posix_memalign_t>(dlsym(RTLD_NEXT, "posix_memalign"));
-    vrai_free = reinterpret_cast<free_t>(dlsym(RTLD_NEXT, "free"));
-    en_recherche = false;
-    return vrai_free != nullptr;
+bool resolve() {
+    if (real_free) return true;
+    if (searching) return false;
+    searching = true;
+    real_malloc = reinterpret_cast<malloc_t>(dlsym(RTLD_NEXT, "malloc"));
+    real_calloc = reinterpret_cast<calloc_t>(dlsym(RTLD_NEXT, "calloc"));
+    real_realloc = reinterpret_cast<realloc_t>(dlsym(RTLD_NEXT, "realloc"));
+    real_aligned_alloc = reinterpret_cast<memalign_t>(dlsym(RTLD_NEXT, "aligned_alloc"));
+    real_memalign = reinterpret_cast<memalign_t>(dlsym(RTLD_NEXT, "memalign"));
+    real_posix_memalign = reinterpret_cast<posix_memalign_t>(dlsym(RTLD_NEXT, "posix_memalign"));
+    real_free = reinterpret_cast<free_t>(dlsym(RTLD_NEXT, "free"));
+    searching = false;
+    return real_free != nullptr;
 }
 
 } // namespace
 
-namespace banc {
-std::uint64_t allocations() { return compte.load(std::memory_order_relaxed); }
-} // namespace banc
+namespace bench {
+std::uint64_t allocations() { return count.load(std::memory_order_relaxed); }
+} // namespace bench
 
 extern "C" {
 
 void* malloc(std::size_t n) {
-    if (!resout()) return depuis_arene(n);
-    compte.fetch_add(1, std::memory_order_relaxed);
-    return vrai_malloc(n);
+    if (!resolve()) return from_arena(n);
+    count.fetch_add(1, std::memory_order_relaxed);
+    return real_malloc(n);
 }
 
 void* calloc(std::size_t n, std::size_t t) {
-    if (!resout()) return depuis_arene(n * t); // the arena is zero and never reused
-    compte.fetch_add(1, std::memory_order_relaxed);
-    return vrai_calloc(n, t);
+    if (!resolve()) return from_arena(n * t); // the arena is zero and never reused
+    count.fetch_add(1, std::memory_order_relaxed);
+    return real_calloc(n, t);
 }
 
 void* realloc(void* p, std::size_t n) {
-    if (!resout() || dans_arene(p)) {
-        void* q = resout() ? malloc(n) : depuis_arene(n);
+    if (!resolve() || in_arena(p)) {
+        void* q = resolve() ? malloc(n) : from_arena(n);
         if (q && p) {
-            std::size_t reste = std::size_t(arene + sizeof arene - static_cast<char*>(p));
-            std::memcpy(q, p, n < reste ? n : reste);
+            std::size_t rest = std::size_t(arena + sizeof arena - static_cast<char*>(p));
+            std::memcpy(q, p, n < rest ? n : rest);
         }
         return q;
     }
-    compte.fetch_add(1, std::memory_order_relaxed);
-    return vrai_realloc(p, n);
+    count.fetch_add(1, std::memory_order_relaxed);
+    return real_realloc(p, n);
 }
 
 void free(void* p) {
-    if (!p || dans_arene(p)) return;
-    if (resout()) vrai_free(p);
+    if (!p || in_arena(p)) return;
+    if (resolve()) real_free(p);
 }
 
 void* aligned_alloc(std::size_t a, std::size_t n) {
-    if (!resout()) return a <= 64 ? depuis_arene(n) : nullptr;
-    compte.fetch_add(1, std::memory_order_relaxed);
-    return vrai_aligned_alloc(a, n);
+    if (!resolve()) return a <= 64 ? from_arena(n) : nullptr;
+    count.fetch_add(1, std::memory_order_relaxed);
+    return real_aligned_alloc(a, n);
 }
 
 void* memalign(std::size_t a, std::size_t n) {
-    if (!resout()) return a <= 64 ? depuis_arene(n) : nullptr;
-    compte.fetch_add(1, std::memory_order_relaxed);
-    return vrai_memalign(a, n);
+    if (!resolve()) return a <= 64 ? from_arena(n) : nullptr;
+    count.fetch_add(1, std::memory_order_relaxed);
+    return real_memalign(a, n);
 }
 
 int posix_memalign(void** p, std::size_t a, std::size_t n) {
-    if (!resout()) {
-        *p = a <= 64 ? depuis_arene(n) : nullptr;
+    if (!resolve()) {
+        *p = a <= 64 ? from_arena(n) : nullptr;
         return *p ? 0 : 12;
     }
-    compte.fetch_add(1, std::memory_order_relaxed);
-    return vrai_posix_memalign(p, a, n);
+    count.fetch_add(1, std::memory_order_relaxed);
+    return real_posix_memalign(p, a, n);
 }
 
 } // extern "C"

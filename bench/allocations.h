@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-namespace banc {
+namespace bench {
 
 std::uint64_t allocations();
 
-} // namespace banc
+} // namespace bench

@@ -9,16 +9,16 @@
 #include <thread>
 #include <unistd.h>
 
-#include "bench/en_processus.h"
-#include "bench/entiers.h"
+#include "bench/in_process.h"
+#include "bench/whole_programs.h"
 #include "bench/modes.h"
-#include "bench/tableau.h"
+#include "bench/table.h"
 
 extern char** environ;
 
 namespace {
 
-std::string modele_de_processeur() {
+std::string cpu_model() {
     std::ifstream f("/proc/cpuinfo");
     std::string l;
     while (std::getline(f, l))
@@ -27,14 +27,14 @@ std::string modele_de_processeur() {
 }
 
 // The user's own settings would change what is measured.
-void oublie_les_reglages() {
-    for (bool encore = true; encore;) {
-        encore = false;
+void forget_settings() {
+    for (bool again = true; again;) {
+        again = false;
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "CUBES_", 6) == 0) {
-                std::string nom(*e, std::strchr(*e, '=') - *e);
-                unsetenv(nom.c_str());
-                encore = true;
+                std::string name(*e, std::strchr(*e, '=') - *e);
+                unsetenv(name.c_str());
+                again = true;
                 break;
             }
     }
@@ -45,30 +45,30 @@ void oublie_les_reglages() {
 int main(int argc, char** argv) {
     if (argc > 1) {
         std::string mode = argv[1];
-        if (mode == "--attente") return banc::mode_attente(argc, argv);
-        if (mode == "--octets") return banc::mode_octets(argc, argv);
-        if (mode == "--demarrage") return banc::mode_demarrage(argc, argv);
+        if (mode == "--waiting") return bench::waiting_mode(argc, argv);
+        if (mode == "--octets") return bench::bytes_mode(argc, argv);
+        if (mode == "--startup") return bench::startup_mode(argc, argv);
         if (mode == "--en-processus") {
-            banc::mesure_en_processus();
-            banc::imprime();
+            bench::measure_in_process();
+            bench::print();
             return 0;
         }
         std::fprintf(stderr, "cubes_bench: unknown mode %s\n", argv[1]);
         return 2;
     }
-    oublie_les_reglages();
+    forget_settings();
     std::time_t t = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&t));
     std::fprintf(stderr, "cubes_bench: measuring (about a minute and a half)...\n");
 
-    double plancher = banc::mesure_en_processus();
-    banc::mesure_programmes_entiers(plancher);
+    double floor_value = bench::measure_in_process();
+    bench::measure_whole_programs(floor_value);
 
     std::printf("Measured %s on %u cores, %s.\n\n", date, std::thread::hardware_concurrency(),
-                modele_de_processeur().c_str());
-    banc::imprime();
-    for (const auto& n : banc::notes()) std::printf("\n%s", n.c_str());
+                cpu_model().c_str());
+    bench::print();
+    for (const auto& n : bench::notes()) std::printf("\n%s", n.c_str());
     std::printf("\n");
     return 0;
 }

@@ -5,34 +5,34 @@
 #include <cstdlib>
 
 #include "display/virtuel.h"
-#include "fuzz/entree.h"
+#include "fuzz/input.h"
 #include "raster/poly.h"
 #include "tests/support/oracle.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-    static essai::ImageGardee essai, attendu;
-    Entree e{donnees, taille};
-    int nb = e.lit<std::uint8_t>() % 13;
-    int nbcotes = e.lit<std::uint8_t>() % (nb + 1);
-    auto coul = e.lit<std::uint8_t>();
-    cubes::_2D points[12], copie[12];
-    for (int i = 0; i < nb; i++) points[i] = {e.lit<std::int16_t>(), e.lit<std::int16_t>()};
-    std::memcpy(copie, points, sizeof points);
-    std::uint8_t fond = std::uint8_t(coul + 1);
-    essai.prepare(fond, coul);
-    attendu.prepare(fond, coul);
-    std::uint8_t* cadre = cubes::virtuel;
-    cubes::virtuel = essai.image();
-    cubes::dessine_poly(copie, std::int16_t(nbcotes), coul);
-    cubes::virtuel = cadre;
-    if (essai::poly_dans_cadre(points, nbcotes))
-        essai::poly_tel_quel(attendu.image(), points, nbcotes, coul);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static support::KeptImage support, expected;
+    Input e{data, size};
+    int nb = e.read_text<std::uint8_t>() % 13;
+    int nbcotes = e.read_text<std::uint8_t>() % (nb + 1);
+    auto coul = e.read_text<std::uint8_t>();
+    cubes::_2D points[12], copy[12];
+    for (int i = 0; i < nb; i++) points[i] = {e.read_text<std::int16_t>(), e.read_text<std::int16_t>()};
+    std::memcpy(copy, points, sizeof points);
+    std::uint8_t background_colour = std::uint8_t(coul + 1);
+    support.prepare(background_colour, coul);
+    expected.prepare(background_colour, coul);
+    std::uint8_t* frame = cubes::virtuel;
+    cubes::virtuel = support.image();
+    cubes::dessine_poly(copy, std::int16_t(nbcotes), coul);
+    cubes::virtuel = frame;
+    if (support::poly_in_frame(points, nbcotes))
+        support::poly_as_written(expected.image(), points, nbcotes, coul);
     else
-        essai::poly_sans_bord(attendu.image(), points, nbcotes, coul);
-    long d = essai.difference(attendu);
-    if (!essai.gardes_intactes() || d != -1 || std::memcmp(copie, points, sizeof points)) {
+        support::poly_unbounded(expected.image(), points, nbcotes, coul);
+    long d = support.difference(expected);
+    if (!support.guards_intact() || d != -1 || std::memcmp(copy, points, sizeof points)) {
         std::fprintf(stderr, "polygon of %d points colour %d: first wrong byte %ld%s\n", nbcotes,
-                     coul, d, essai.gardes_intactes() ? "" : " (guard)");
+                     coul, d, support.guards_intact() ? "" : " (guard)");
         for (int i = 0; i < nbcotes; i++)
             std::fprintf(stderr, " (%d, %d)", points[i].x, points[i].y);
         std::fprintf(stderr, "\n");

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/entree.h"
+#include "fuzz/input.h"
 #include "geometry/objet.h"
 #include "geometry/transformation.h"
 #include "raster/poly.h"
@@ -13,54 +13,54 @@
 
 namespace {
 
-bool meme(const cubes::_sommet& a, const cubes::_sommet& b) {
-    return essai::meme_float(a.monde.x, b.monde.x) && essai::meme_float(a.monde.y, b.monde.y) &&
-           essai::meme_float(a.monde.z, b.monde.z) && a.ecran.x == b.ecran.x &&
+bool same(const cubes::_sommet& a, const cubes::_sommet& b) {
+    return support::same_float(a.monde.x, b.monde.x) && support::same_float(a.monde.y, b.monde.y) &&
+           support::same_float(a.monde.z, b.monde.z) && a.ecran.x == b.ecran.x &&
            a.ecran.y == b.ecran.y;
 }
 
-struct Garde {
-    unsigned char avant[64];
+struct Guard {
+    unsigned char before[64];
     cubes::fil::_objet objet;
-    unsigned char apres[64];
+    unsigned char after[64];
 };
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-    static Garde g, reference;
-    Entree e{donnees, taille};
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Guard g, reference;
+    Input e{data, size};
     std::memset(&g, 0xA5, sizeof g);
-    g.objet.nbsommet = e.lit<std::int16_t>();
+    g.objet.nbsommet = e.read_text<std::int16_t>();
     cubes::_mat4x4 m;
     for (auto& ligne : m)
-        for (auto& v : ligne) v = e.lit<float>();
-    int donnes = int(e.reste / sizeof(cubes::_3D));
-    for (int v = 0; v < cubes::capacite_objet && v < donnes; v++)
-        g.objet.sommet[v].local = {e.lit<float>(), e.lit<float>(), e.lit<float>()};
+        for (auto& v : ligne) v = e.read_text<float>();
+    int given = int(e.rest / sizeof(cubes::_3D));
+    for (int v = 0; v < cubes::capacite_objet && v < given; v++)
+        g.objet.sommet[v].local = {e.read_text<float>(), e.read_text<float>(), e.read_text<float>()};
     std::memcpy(&reference, &g, sizeof g);
     cubes::transformation(&g.objet, m);
 
-    int compte = g.objet.nbsommet < 0 ? 0 : g.objet.nbsommet > 100 ? 100 : g.objet.nbsommet;
+    int count = g.objet.nbsommet < 0 ? 0 : g.objet.nbsommet > 100 ? 100 : g.objet.nbsommet;
     for (int v = 0; v < cubes::capacite_objet; v++) {
-        cubes::_sommet attendu = reference.objet.sommet[v];
-        if (v < compte) {
-            attendu.monde = essai::monde_tel_quel(attendu.local, m);
-            essai::projection_telle_quelle(attendu);
-            if (!meme(g.objet.sommet[v], attendu)) {
+        cubes::_sommet expected = reference.objet.sommet[v];
+        if (v < count) {
+            expected.monde = support::world_as_written(expected.local, m);
+            support::projection_as_written(expected);
+            if (!same(g.objet.sommet[v], expected)) {
                 std::fprintf(stderr, "vertex %d: (%g, %g, %g) gave (%d, %d), not (%d, %d)\n", v,
-                             double(attendu.monde.x), double(attendu.monde.y),
-                             double(attendu.monde.z), g.objet.sommet[v].ecran.x,
-                             g.objet.sommet[v].ecran.y, attendu.ecran.x, attendu.ecran.y);
+                             double(expected.monde.x), double(expected.monde.y),
+                             double(expected.monde.z), g.objet.sommet[v].ecran.x,
+                             g.objet.sommet[v].ecran.y, expected.ecran.x, expected.ecran.y);
                 std::abort();
             }
-        } else if (std::memcmp(&g.objet.sommet[v], &attendu, sizeof attendu)) {
-            std::fprintf(stderr, "vertex %d beyond the count %d was written\n", v, compte);
+        } else if (std::memcmp(&g.objet.sommet[v], &expected, sizeof expected)) {
+            std::fprintf(stderr, "vertex %d beyond the count %d was written\n", v, count);
             std::abort();
         }
     }
-    if (std::memcmp(g.avant, reference.avant, sizeof g.avant) ||
-        std::memcmp(g.apres, reference.apres, sizeof g.apres) ||
+    if (std::memcmp(g.before, reference.before, sizeof g.before) ||
+        std::memcmp(g.after, reference.after, sizeof g.after) ||
         std::memcmp(g.objet.ligne, reference.objet.ligne, sizeof g.objet.ligne))
         std::abort();
 

@@ -6,11 +6,11 @@
 
 namespace pc {
 
-struct Couleur {
+struct Colour {
     std::uint8_t r, g, b;
 };
 
 // 8-bit components, widened from the DAC's 6 bits as v<<2 | v>>4.
-extern const std::array<Couleur, 256> palette_vga;
+extern const std::array<Colour, 256> vga_palette;
 
 } // namespace pc

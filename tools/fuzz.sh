@@ -4,28 +4,28 @@
 # Usage: tools/fuzz.sh BUILD SECONDS [TARGET...]
 set -uo pipefail
 build=$1
-secondes=$2
+seconds=$2
 shift 2
-cibles=("$@")
-[ ${#cibles[@]} -eq 0 ] && cibles=(ligne poly projection reglages)
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(line poly projection settings)
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 mkdir -p "$build/fuzz/artefacts"
-echec=0
-for cible in "${cibles[@]}"; do
-  corpus="$build/fuzz/corpus/$cible"
+failure=0
+for target in "${targets[@]}"; do
+  corpus="$build/fuzz/corpus/$target"
   mkdir -p "$corpus"
-  options=(-max_total_time="$secondes" -artifact_prefix="$build/fuzz/artefacts/$cible-"
+  options=(-max_total_time="$seconds" -artifact_prefix="$build/fuzz/artefacts/$target-"
            -print_final_stats=1)
-  [ -f "$source_dir/fuzz/$cible.dict" ] && options+=(-dict="$source_dir/fuzz/$cible.dict")
-  journal="$build/fuzz/$cible.log"
-  echo "fuzz_$cible: ${secondes}s, corpus $corpus, log $journal"
-  if "$build/fuzz/fuzz_$cible" "${options[@]}" "$corpus" >"$journal" 2>&1; then
+  [ -f "$source_dir/fuzz/$target.dict" ] && options+=(-dict="$source_dir/fuzz/$target.dict")
+  journal="$build/fuzz/$target.log"
+  echo "fuzz_$target: ${seconds}s, corpus $corpus, log $journal"
+  if "$build/fuzz/fuzz_$target" "${options[@]}" "$corpus" >"$journal" 2>&1; then
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$journal" | grep -o '[0-9]*$')
-    echo "fuzz_$cible: no finding in ${execs:-?} executions"
+    echo "fuzz_$target: no finding in ${execs:-?} executions"
   else
-    echo "fuzz_$cible: FINDING, see $journal and $build/fuzz/artefacts/" >&2
+    echo "fuzz_$target: FINDING, see $journal and $build/fuzz/artefacts/" >&2
     grep -m1 -E 'ERROR|runtime error|^line|^polygon|^vertex|accepted|refused|message' "$journal" >&2
-    echec=1
+    failure=1
   fi
 done
-exit $echec
+exit $failure

@@ -4,12 +4,12 @@
 set -euo pipefail
 build=$1
 mkdir -p docs
-for programme in wirecube facecube cullcube; do
-  enregistre() {
-    CUBES_DISPLAY=none CUBES_REFRESH=0 CUBES_FRAMES=$1 CUBES_RECORD=$2 "$build/$programme" </dev/null
+for program in wirecube facecube cullcube; do
+  record() {
+    CUBES_DISPLAY=none CUBES_REFRESH=0 CUBES_FRAMES=$1 CUBES_RECORD=$2 "$build/$program" </dev/null
   }
-  enregistre 360 "docs/$programme.gif"
+  record 360 "docs/$program.gif"
   # The last of 31 frames is frame 30.
-  enregistre 31 "docs/$programme-30.png"
-  echo "docs/$programme.gif ($(wc -c <"docs/$programme.gif") bytes), docs/$programme-30.png"
+  record 31 "docs/$program-30.png"
+  echo "docs/$program.gif ($(wc -c <"docs/$program.gif") bytes), docs/$program-30.png"
 done

@@ -1,8 +1,8 @@
 // Builds without giflib record no GIF.
-#include "platform/enregistreur.h"
+#include "platform/recorder.h"
 
 namespace pc {
 
-std::unique_ptr<Enregistreur> cree_enregistreur_gif() { return nullptr; }
+std::unique_ptr<Recorder> make_gif_recorder() { return nullptr; }
 
 } // namespace pc

@@ -1,8 +1,8 @@
 // Builds without libpng record no PNG.
-#include "platform/enregistreur.h"
+#include "platform/recorder.h"
 
 namespace pc {
 
-std::unique_ptr<Enregistreur> cree_enregistreur_png() { return nullptr; }
+std::unique_ptr<Recorder> make_png_recorder() { return nullptr; }
 
 } // namespace pc

@@ -1,31 +1,31 @@
 // Every presented frame as its 64000 palette indices, one after another.
-#include "platform/enregistreur.h"
-#include "platform/sortie_fichier.h"
+#include "platform/recorder.h"
+#include "platform/output_file.h"
 
 namespace pc {
 namespace {
 
-constexpr std::size_t taille_image = 64000;
+constexpr std::size_t image_size = 64000;
 
-class EnregistreurRaw final : public Enregistreur {
+class RawRecorder final : public Recorder {
   public:
-    bool ouvre(const std::string& chemin, const Reglages&, std::string& erreur) override {
-        return sortie_.ouvre(chemin, erreur);
+    bool open(const std::string& path, const Settings&, std::string& error) override {
+        return output_.open(path, error);
     }
-    bool image(const std::uint8_t* pixels, std::string& erreur) override {
-        return sortie_.ecrit(pixels, taille_image, erreur);
+    bool image(const std::uint8_t* pixels, std::string& error) override {
+        return output_.write(pixels, image_size, error);
     }
-    bool termine(std::string& erreur) override { return sortie_.termine(erreur); }
-    void abandonne() override { sortie_.abandonne(); }
+    bool finish(std::string& error) override { return output_.finish(error); }
+    void abandon() override { output_.abandon(); }
 
   private:
-    SortieFichier sortie_;
+    OutputFile output_;
 };
 
 } // namespace
 
-std::unique_ptr<Enregistreur> cree_enregistreur_raw() {
-    return std::make_unique<EnregistreurRaw>();
+std::unique_ptr<Recorder> make_raw_recorder() {
+    return std::make_unique<RawRecorder>();
 }
 
 } // namespace pc

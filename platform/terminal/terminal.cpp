@@ -13,24 +13,24 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/affichage.h"
-#include "platform/terminal/codage.h"
+#include "platform/display.h"
+#include "platform/terminal/encoding.h"
 
 namespace pc {
 namespace {
 
-constexpr char debut_graphique[] = "\x1b[?1049h\x1b[?25l";
+constexpr char graphics_start[] = "\x1b[?1049h\x1b[?25l";
 // Attributes first, then the cursor, then the main screen as the shell left it.
-constexpr char fin_graphique[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char graphics_end[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 // After an abrupt end a frame may have been cut inside an escape sequence: CAN ends it.
-constexpr char fin_abrupte[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char abrupt_end[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 
-std::string cause(const char* quoi, int e) {
-    return std::string("terminal: ") + quoi + ": " + std::strerror(e);
+std::string cause(const char* what, int e) {
+    return std::string("terminal: ") + what + ": " + std::strerror(e);
 }
 
 // The whole of it, through signals and partial writes; a non-blocking terminal is waited for.
-bool ecrit_tout(int fd, const char* p, std::size_t n, int& e) {
+bool write_all(int fd, const char* p, std::size_t n, int& e) {
     while (n > 0) {
         ssize_t k = write(fd, p, n);
         if (k > 0) {
@@ -49,36 +49,36 @@ bool ecrit_tout(int fd, const char* p, std::size_t n, int& e) {
     return true;
 }
 
-Profondeur profondeur_annoncee() {
+ColourDepth announced_depth() {
     const char* c = std::getenv("COLORTERM");
-    bool vraies = c && (!std::strcmp(c, "truecolor") || !std::strcmp(c, "24bit"));
-    return vraies ? Profondeur::vraies_couleurs : Profondeur::xterm_256;
+    bool real = c && (!std::strcmp(c, "truecolor") || !std::strcmp(c, "24bit"));
+    return real ? ColourDepth::true_colour : ColourDepth::xterm_256;
 }
 
-class Terminal final : public Affichage {
+class Terminal final : public Display {
   public:
-    ~Terminal() override { ferme(); }
+    ~Terminal() override { close(); }
 
-    bool ouvre(const Reglages& reglages, const char*, std::string& erreur) override {
+    bool open(const Settings& settings, const char*, std::string& error) override {
         if (!isatty(STDOUT_FILENO)) {
-            erreur = "terminal: standard output is not a terminal";
+            error = "terminal: standard output is not a terminal";
             return false;
         }
-        entree = STDIN_FILENO;
-        if (!isatty(entree)) {
-            entree = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-            if (entree < 0) {
-                erreur = cause("cannot open /dev/tty for the keyboard", errno);
+        input = STDIN_FILENO;
+        if (!isatty(input)) {
+            input = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+            if (input < 0) {
+                error = cause("cannot open /dev/tty for the keyboard", errno);
                 return false;
             }
-            entree_ouverte = true;
+            open_input = true;
         }
-        if (tcgetattr(entree, &origine) != 0) {
-            erreur = cause("cannot read the terminal's modes", errno);
-            lache_entree();
+        if (tcgetattr(input, &origin) != 0) {
+            error = cause("cannot read the terminal's modes", errno);
+            release_input();
             return false;
         }
-        termios t = origine;
+        termios t = origin;
         // Keys arrive one by one and unseen. Ctrl-C still raises SIGINT, which ends the run;
         // stop and quit keys would leave the terminal in graphics use, so they are plain keys.
         // Output flow control is off: Ctrl-S would otherwise freeze every write.
@@ -87,94 +87,94 @@ class Terminal final : public Affichage {
         t.c_cc[VSUSP] = _POSIX_VDISABLE;
         t.c_cc[VQUIT] = _POSIX_VDISABLE;
         // TCSANOW: what is already typed stays in the input.
-        if (tcsetattr(entree, TCSANOW, &t) != 0) {
-            erreur = cause("cannot set the terminal's modes", errno);
-            lache_entree();
+        if (tcsetattr(input, TCSANOW, &t) != 0) {
+            error = cause("cannot set the terminal's modes", errno);
+            release_input();
             return false;
         }
         int e = 0;
-        if (!ecrit_tout(STDOUT_FILENO, debut_graphique, sizeof debut_graphique - 1, e)) {
-            tcsetattr(entree, TCSANOW, &origine);
-            lache_entree();
-            erreur = cause("cannot write", e);
+        if (!write_all(STDOUT_FILENO, graphics_start, sizeof graphics_start - 1, e)) {
+            tcsetattr(input, TCSANOW, &origin);
+            release_input();
+            error = cause("cannot write", e);
             return false;
         }
-        actif = 1;
+        active = 1;
         // Room for a whole redraw of a large terminal, so the frames do not grow it one by one.
-        tampon.reserve(std::size_t(1) << 18);
-        aspect = reglages.aspect;
-        profondeur = profondeur_annoncee();
-        couleurs = couleurs_terminal(profondeur);
+        buffer.reserve(std::size_t(1) << 18);
+        aspect = settings.aspect;
+        depth = announced_depth();
+        colours = terminal_colours(depth);
         return true;
     }
 
-    bool montre(const std::uint8_t* image, std::string& erreur) override {
-        if (!actif) return true;
+    bool show(const std::uint8_t* image, std::string& error) override {
+        if (!active) return true;
         winsize w{};
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) {
             w.ws_col = 80;
             w.ws_row = 24;
         }
         // A new size: the terminal may have moved or dropped what it showed, so all again.
-        if (w.ws_col != cadre.colonnes || w.ws_row != cadre.lignes) {
-            cadre = cadre_terminal(w.ws_col, w.ws_row, aspect);
-            affichees.clear();
+        if (w.ws_col != layout.columns || w.ws_row != layout.rows) {
+            layout = terminal_layout(w.ws_col, w.ws_row, aspect);
+            shown.clear();
         }
-        echantillonne(image, cadre, couleurs, nouvelles);
-        tampon.clear();
-        code_mise_a_jour(affichees, nouvelles, cadre, profondeur, pinceau, tampon);
+        sample(image, layout, colours, fresh);
+        buffer.clear();
+        encode_update(shown, fresh, layout, depth, pen, buffer);
         int e = 0;
-        if (!ecrit_tout(STDOUT_FILENO, tampon.data(), tampon.size(), e)) {
-            erreur = cause("cannot write", e);
+        if (!write_all(STDOUT_FILENO, buffer.data(), buffer.size(), e)) {
+            error = cause("cannot write", e);
             return false;
         }
-        affichees.swap(nouvelles);
+        shown.swap(fresh);
         return true;
     }
 
-    bool touche() override {
+    bool key() override {
         int n = 0;
-        return actif && ioctl(entree, FIONREAD, &n) == 0 && n > 0;
+        return active && ioctl(input, FIONREAD, &n) == 0 && n > 0;
     }
 
-    void ferme() override {
-        if (!actif) return;
+    void close() override {
+        if (!active) return;
         int e = 0;
-        ecrit_tout(STDOUT_FILENO, fin_graphique, sizeof fin_graphique - 1, e);
-        tcsetattr(entree, TCSANOW, &origine);
+        write_all(STDOUT_FILENO, graphics_end, sizeof graphics_end - 1, e);
+        tcsetattr(input, TCSANOW, &origin);
         // Cleared only now: a second signal meanwhile finds the restore still to do.
-        actif = 0;
-        lache_entree();
+        active = 0;
+        release_input();
     }
 
-    void urgence() override {
-        if (!actif) return;
-        ssize_t ignore = write(STDOUT_FILENO, fin_abrupte, sizeof fin_abrupte - 1);
+    void emergency() override {
+        if (!active) return;
+        ssize_t ignore = write(STDOUT_FILENO, abrupt_end, sizeof abrupt_end - 1);
         (void)ignore;
-        tcsetattr(entree, TCSANOW, &origine);
+        tcsetattr(input, TCSANOW, &origin);
     }
 
   private:
-    void lache_entree() {
-        if (entree_ouverte) close(entree);
-        entree_ouverte = false;
+    void release_input() {
+        if (open_input) ::close(input);
+        open_input = false;
     }
 
-    int entree = -1;
-    bool entree_ouverte = false; // /dev/tty, opened here
-    termios origine{};
-    volatile std::sig_atomic_t actif = 0;
+    int input = -1;
+    bool open_input = false; // /dev/tty, opened here
+    termios origin{};
+    volatile std::sig_atomic_t active = 0;
     Aspect aspect = Aspect::crt_4_3;
-    Profondeur profondeur = Profondeur::xterm_256;
-    std::array<std::uint32_t, 256> couleurs{};
-    Cadre cadre;
-    std::vector<Cellule> affichees, nouvelles; // empty affichees: the screen must be redrawn
-    Pinceau pinceau;
-    std::string tampon;
+    ColourDepth depth = ColourDepth::xterm_256;
+    std::array<std::uint32_t, 256> colours{};
+    Layout layout;
+    std::vector<Cell> shown, fresh; // empty shown: the screen must be redrawn
+    Pen pen;
+    std::string buffer;
 };
 
 } // namespace
 
-std::unique_ptr<Affichage> cree_terminal() { return std::make_unique<Terminal>(); }
+std::unique_ptr<Display> make_terminal_display() { return std::make_unique<Terminal>(); }
 
 } // namespace pc

@@ -1,9 +1,9 @@
 // Builds without SDL2 have no window display.
-#include "platform/affichage.h"
+#include "platform/display.h"
 
 namespace pc {
 
-std::unique_ptr<Affichage> cree_fenetre() {
+std::unique_ptr<Display> make_window_display() {
     return nullptr;
 }
 

@@ -13,21 +13,21 @@ using cubes::_mat4x4;
 using cubes::CosTable;
 using cubes::SinTable;
 
-struct Lignes {
+struct Lines {
     float l[4][4];
 };
 
-::testing::AssertionResult exactement(const _mat4x4 m, const Lignes& attendu) {
+::testing::AssertionResult exactly(const _mat4x4 m, const Lines& expected) {
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            if (!(m[i][j] == attendu.l[i][j]) ||
-                std::signbit(m[i][j]) != std::signbit(attendu.l[i][j]))
+            if (!(m[i][j] == expected.l[i][j]) ||
+                std::signbit(m[i][j]) != std::signbit(expected.l[i][j]))
                 return ::testing::AssertionFailure() << "[" << i << "][" << j << "] is " << m[i][j]
-                                                     << ", not " << attendu.l[i][j];
+                                                     << ", not " << expected.l[i][j];
     return ::testing::AssertionSuccess();
 }
 
-constexpr Lignes identite = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+constexpr Lines identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 class Tables : public testing::Test {
   protected:
@@ -46,13 +46,13 @@ TEST_F(Tables, ExactWhereRoundingMakesThemExact) {
 TEST_F(Tables, TinyWhereTheTrueValueIsZero) {
     // Not forced to zero: the sine and cosine of pi/2, pi and 3pi/2 as doubles, rounded to float.
     struct {
-        float valeur, environ;
-    } cas[] = {{CosTable[90], 6.123234e-17f},
+        float value, environ;
+    } cases[] = {{CosTable[90], 6.123234e-17f},
                {SinTable[180], 1.2246468e-16f},
                {CosTable[270], -1.8369702e-16f}};
-    for (auto c : cas) {
-        EXPECT_NE(c.valeur, 0.0f);
-        EXPECT_NEAR(c.valeur / c.environ, 1.0f, 1e-5f);
+    for (auto c : cases) {
+        EXPECT_NE(c.value, 0.0f);
+        EXPECT_NEAR(c.value / c.environ, 1.0f, 1e-5f);
     }
 }
 
@@ -66,37 +66,37 @@ TEST_F(Tables, EveryEntryIsTheRoundedSineAndCosineOfItsDegree) {
     }
 }
 
-TEST(Matrice, IdentityOverwritesWhateverWasThereWithPositiveZeros) {
+TEST(Matrix, IdentityOverwritesWhateverWasThereWithPositiveZeros) {
     _mat4x4 m;
     for (auto& ligne : m)
         for (float& e : ligne) e = -0.0f;
     m[2][3] = std::numeric_limits<float>::quiet_NaN();
     cubes::ident_matrice(m);
-    EXPECT_TRUE(exactement(m, identite));
+    EXPECT_TRUE(exactly(m, identity));
 }
 
-TEST(Matrice, CopyTakesAllSixteenElements) {
+TEST(Matrix, CopyTakesAllSixteenElements) {
     _mat4x4 source, dest;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) source[i][j] = float(i * 4 + j) + 0.25f, dest[i][j] = -9.0f;
     cubes::copie_matrice(source, dest);
-    EXPECT_TRUE(exactement(dest, {{{0.25f, 1.25f, 2.25f, 3.25f},
+    EXPECT_TRUE(exactly(dest, {{{0.25f, 1.25f, 2.25f, 3.25f},
                                    {4.25f, 5.25f, 6.25f, 7.25f},
                                    {8.25f, 9.25f, 10.25f, 11.25f},
                                    {12.25f, 13.25f, 14.25f, 15.25f}}}));
 }
 
-TEST(Matrice, ProductIsRowsTimesColumns) {
+TEST(Matrix, ProductIsRowsTimesColumns) {
     _mat4x4 a = {{1, 2, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 3}, {4, 0, 0, 1}};
     _mat4x4 b = {{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 5}};
     _mat4x4 ab, ba;
     cubes::mult_matrice(a, b, ab);
     cubes::mult_matrice(b, a, ba);
-    EXPECT_TRUE(exactement(ab, {{{2, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 2, 15}, {0, 4, 0, 5}}}));
-    EXPECT_TRUE(exactement(ba, {{{0, 1, 0, 0}, {1, 2, 0, 0}, {0, 0, 2, 6}, {20, 0, 0, 5}}}));
+    EXPECT_TRUE(exactly(ab, {{{2, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 2, 15}, {0, 4, 0, 5}}}));
+    EXPECT_TRUE(exactly(ba, {{{0, 1, 0, 0}, {1, 2, 0, 0}, {0, 0, 2, 6}, {20, 0, 0, 5}}}));
 }
 
-TEST(Matrice, ProductSumsInDoubleAndRoundsOnce) {
+TEST(Matrix, ProductSumsInDoubleAndRoundsOnce) {
     // (1 + 2^-23)^2 + 2^-24 is 1 + 2.5 float ulps and a little more: 3 ulps when rounded once;
     // rounding the square first would leave an exact tie, which goes to 2.
     const float u = std::ldexp(1.0f, -23);
@@ -107,7 +107,7 @@ TEST(Matrice, ProductSumsInDoubleAndRoundsOnce) {
     EXPECT_EQ(d[0][0], 1 + 3 * u);
 }
 
-TEST(Matrice, ProductAddsItsFourTermsLeftToRight) {
+TEST(Matrix, ProductAddsItsFourTermsLeftToRight) {
     // 2^60 + 1 - 2^60 + 0.5 is 0.5 left to right in double; in any other order it is 0 or 1.5.
     const float g = std::ldexp(1.0f, 30);
     _mat4x4 a = {{g, 1, -g, 0.5f}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
@@ -117,21 +117,21 @@ TEST(Matrice, ProductAddsItsFourTermsLeftToRight) {
     EXPECT_EQ(d[0][0], 0.5f);
 }
 
-TEST(Matrice, FrameZeroChainIsExact) {
+TEST(Matrix, FrameZeroChainIsExact) {
     _mat4x4 m;
     cubes::ident_matrice(m);
     cubes::echelle(m, 20.0f, 20.0f, 20.0f);
     cubes::translation(m, 0.0f, 0.0f, -100.0f);
-    EXPECT_TRUE(exactement(m, {{{20, 0, 0, 0}, {0, 20, 0, 0}, {0, 0, 20, 0}, {0, 0, -100, 1}}}));
+    EXPECT_TRUE(exactly(m, {{{20, 0, 0, 0}, {0, 20, 0, 0}, {0, 0, 20, 0}, {0, 0, -100, 1}}}));
 }
 
-TEST(Matrice, ComposingMultipliesOnTheRightSoTheLastActsLast) {
+TEST(Matrix, ComposingMultipliesOnTheRightSoTheLastActsLast) {
     // Translated first, then scaled: the translation is scaled too.
     _mat4x4 m;
     cubes::ident_matrice(m);
     cubes::translation(m, 1.0f, 2.0f, -100.0f);
     cubes::echelle(m, 20.0f, 3.0f, 0.5f);
-    EXPECT_TRUE(exactement(m, {{{20, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 0.5f, 0}, {20, 6, -50, 1}}}));
+    EXPECT_TRUE(exactly(m, {{{20, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 0.5f, 0}, {20, 6, -50, 1}}}));
 }
 
 class Rotation : public testing::Test {
@@ -145,7 +145,7 @@ class Rotation : public testing::Test {
 
 TEST_F(Rotation, ByNothingLeavesTheIdentity) {
     cubes::rotation(m, 0, 0, 0);
-    EXPECT_TRUE(exactement(m, identite));
+    EXPECT_TRUE(exactly(m, identity));
 }
 
 TEST_F(Rotation, QuarterTurnsAboutEachAxis) {
@@ -153,16 +153,16 @@ TEST_F(Rotation, QuarterTurnsAboutEachAxis) {
     const float eps = CosTable[90];
     struct {
         int ax, ay, az;
-        Lignes attendu;
-    } cas[] = {
+        Lines expected;
+    } cases[] = {
         {90, 0, 0, {{{1, 0, 0, 0}, {0, eps, 1, 0}, {0, -1, eps, 0}, {0, 0, 0, 1}}}},
         {0, 90, 0, {{{eps, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, eps, 0}, {0, 0, 0, 1}}}},
         {0, 0, 90, {{{eps, 1, 0, 0}, {-1, eps, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}},
     };
-    for (auto& c : cas) {
+    for (auto& c : cases) {
         cubes::ident_matrice(m);
         cubes::rotation(m, std::int16_t(c.ax), std::int16_t(c.ay), std::int16_t(c.az));
-        EXPECT_TRUE(exactement(m, c.attendu)) << c.ax << " " << c.ay << " " << c.az;
+        EXPECT_TRUE(exactly(m, c.expected)) << c.ax << " " << c.ay << " " << c.az;
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(Rotation, TurnsAboutYBeforeX) {
 TEST_F(Rotation, ThirtyDegreesAboutAllThree) {
     const double c = std::sqrt(3.0) / 2, s = 0.5;
     // The product of the three for row vectors, y first, worked out by hand.
-    const double attendu[4][4] = {
+    const double expected[4][4] = {
         {c * c - s * s * s, c * s + s * s * c, -s * c, 0}, // 0.625, 0.6495, -0.4330
         {-c * s, c * c, s, 0},                             // -0.4330, 0.75, 0.5
         {s * c + c * s * s, s * s - c * c * s, c * c, 0},  // 0.6495, -0.125, 0.75
@@ -187,7 +187,7 @@ TEST_F(Rotation, ThirtyDegreesAboutAllThree) {
     };
     cubes::rotation(m, 30, 30, 30);
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) EXPECT_NEAR(m[i][j], attendu[i][j], 1e-6) << i << "," << j;
+        for (int j = 0; j < 4; j++) EXPECT_NEAR(m[i][j], expected[i][j], 1e-6) << i << "," << j;
 }
 
 TEST_F(Rotation, ComposesOnTheRightOfTheGivenMatrix) {
@@ -195,25 +195,25 @@ TEST_F(Rotation, ComposesOnTheRightOfTheGivenMatrix) {
     const float eps = CosTable[90];
     cubes::translation(m, 1.0f, 0.0f, 0.0f);
     cubes::rotation(m, 0, 0, 90);
-    EXPECT_TRUE(exactement(m, {{{eps, 1, 0, 0}, {-1, eps, 0, 0}, {0, 0, 1, 0}, {eps, 1, 0, 1}}}));
+    EXPECT_TRUE(exactly(m, {{{eps, 1, 0, 0}, {-1, eps, 0, 0}, {0, 0, 1, 0}, {eps, 1, 0, 1}}}));
 }
 
 TEST_F(Rotation, AnglesOutsideATurnComeBackIntoIt) {
     struct {
-        int dehors, dedans;
-    } cas[] = {{360, 0},  {390, 30}, {-330, 30}, {-1, 359},
+        int outside, inside;
+    } cases[] = {{360, 0},  {390, 30}, {-330, 30}, {-1, 359},
                {-360, 0}, {750, 30}, {32767, 7}, {-32768, 352}};
-    for (auto c : cas) {
+    for (auto c : cases) {
         _mat4x4 a, b;
         cubes::ident_matrice(a);
         cubes::ident_matrice(b);
-        auto d = std::int16_t(c.dehors), r = std::int16_t(c.dedans);
+        auto d = std::int16_t(c.outside), r = std::int16_t(c.inside);
         cubes::rotation(a, d, d, d);
         cubes::rotation(b, r, r, r);
-        Lignes lb;
+        Lines lb;
         for (int i = 0; i < 4; i++)
             for (int j = 0; j < 4; j++) lb.l[i][j] = b[i][j];
-        EXPECT_TRUE(exactement(a, lb)) << c.dehors;
+        EXPECT_TRUE(exactly(a, lb)) << c.outside;
     }
 }
 

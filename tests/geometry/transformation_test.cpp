@@ -19,7 +19,7 @@ using cubes::_sommet;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-void matrice_image_zero(_mat4x4 m) {
+void frame_zero_matrix(_mat4x4 m) {
     cubes::precalc();
     cubes::ident_matrice(m);
     cubes::echelle(m, 20.0f, 20.0f, 20.0f);
@@ -27,13 +27,13 @@ void matrice_image_zero(_mat4x4 m) {
     cubes::translation(m, 0.0f, 0.0f, -100.0f);
 }
 
-struct CasSommet {
+struct VertexCase {
     _3D local, monde;
     int x, y;
 };
 
 TEST(Transformation, FrameZeroPutsTheCornersWhereTheyBelong) {
-    const CasSommet cas[] = {
+    const VertexCase cases[] = {
         {{1, 1, 1}, {20, 20, -80}, 110, 50},
         {{-1, -1, 1}, {-20, -20, -80}, 210, 150},
         {{-1, -1, -1}, {-20, -20, -120}, 193, 133},
@@ -41,72 +41,72 @@ TEST(Transformation, FrameZeroPutsTheCornersWhereTheyBelong) {
         {{1, 1, -1}, {20, 20, -120}, 126, 66},
     };
     _mat4x4 m;
-    matrice_image_zero(m);
+    frame_zero_matrix(m);
     auto plein = std::make_unique<cubes::plein::_objet>();
     auto fil = std::make_unique<cubes::fil::_objet>();
     plein->nbsommet = fil->nbsommet = 4;
-    for (int i = 0; i < 4; i++) plein->sommet[i].local = fil->sommet[i].local = cas[i].local;
+    for (int i = 0; i < 4; i++) plein->sommet[i].local = fil->sommet[i].local = cases[i].local;
     cubes::transformation(plein.get(), m);
     cubes::transformation(fil.get(), m);
     for (int i = 0; i < 4; i++)
         for (const _sommet* s : {&plein->sommet[i], &fil->sommet[i]}) {
-            EXPECT_EQ(s->monde.x, cas[i].monde.x) << i;
-            EXPECT_EQ(s->monde.y, cas[i].monde.y) << i;
-            EXPECT_EQ(s->monde.z, cas[i].monde.z) << i;
-            EXPECT_EQ(s->ecran.x, cas[i].x) << i;
-            EXPECT_EQ(s->ecran.y, cas[i].y) << i;
+            EXPECT_EQ(s->monde.x, cases[i].monde.x) << i;
+            EXPECT_EQ(s->monde.y, cases[i].monde.y) << i;
+            EXPECT_EQ(s->monde.z, cases[i].monde.z) << i;
+            EXPECT_EQ(s->ecran.x, cases[i].x) << i;
+            EXPECT_EQ(s->ecran.y, cases[i].y) << i;
         }
 }
 
-struct CasProjection {
-    const char* nom;
+struct ProjectionCase {
+    const char* name;
     _3D monde;
     int x, y;
-    float z_apres;
+    float z_after;
 };
 
-void PrintTo(const CasProjection& c, std::ostream* os) { *os << c.nom; }
+void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.name; }
 
-class Projection : public testing::TestWithParam<CasProjection> {};
+class Projection : public testing::TestWithParam<ProjectionCase> {};
 
 TEST_P(Projection, GivesThisScreenPoint) {
-    const CasProjection& c = GetParam();
+    const ProjectionCase& c = GetParam();
     _sommet s{};
     s.monde = c.monde;
     cubes::projection(&s);
     EXPECT_EQ(s.ecran.x, c.x);
     EXPECT_EQ(s.ecran.y, c.y);
-    if (std::isnan(c.z_apres)) {
+    if (std::isnan(c.z_after)) {
         EXPECT_TRUE(std::isnan(s.monde.z));
     } else {
-        EXPECT_EQ(s.monde.z, c.z_apres);
-        EXPECT_FALSE(std::signbit(s.monde.z) != std::signbit(c.z_apres));
+        EXPECT_EQ(s.monde.z, c.z_after);
+        EXPECT_FALSE(std::signbit(s.monde.z) != std::signbit(c.z_after));
     }
     EXPECT_EQ(std::memcmp(&s.monde.x, &c.monde.x, sizeof(float)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cas, Projection,
+    Case, Projection,
     testing::Values(
         // Truncation goes toward zero: -0.5 gives 0, not -1.
-        CasProjection{"vers_zero", {-160.5f, 0.75f, 200.0f}, 0, 100, 200.0f},
-        CasProjection{"moins_un", {-161.5f, 0.0f, 200.0f}, -1, 100, 200.0f},
+        ProjectionCase{"vers_zero", {-160.5f, 0.75f, 200.0f}, 0, 100, 200.0f},
+        ProjectionCase{"moins_un", {-161.5f, 0.0f, 200.0f}, -1, 100, 200.0f},
         // A zero depth becomes 1 in the vertex itself.
-        CasProjection{"z_nul", {1.0f, 2.0f, 0.0f}, 360, 500, 1.0f},
-        CasProjection{"z_nul_negatif", {1.0f, 2.0f, -0.0f}, 360, 500, 1.0f},
+        ProjectionCase{"z_nul", {1.0f, 2.0f, 0.0f}, 360, 500, 1.0f},
+        ProjectionCase{"z_nul_negatif", {1.0f, 2.0f, -0.0f}, 360, 500, 1.0f},
         // x * (200 / z) is 59.99999999999999 here; (x * 200) / z would be 60, and a float k
         // would give 60.0000009.
-        CasProjection{"quotient_d_abord", {-11.0f, 0.0f, 22.0f}, 59, 100, 22.0f},
-        CasProjection{"derriere_reflechi", {20.0f, -20.0f, -80.0f}, 110, 150, -80.0f},
-        CasProjection{"juste_sous_le_max", {32607.9f, -32867.9f, 200.0f}, 32767, -32767, 200.0f},
-        CasProjection{"sature", {32608.0f, -32868.5f, 200.0f}, 32767, -32768, 200.0f},
-        CasProjection{"tres_loin", {1e6f, -1e6f, 200.0f}, 32767, -32768, 200.0f},
-        CasProjection{"profondeur_infime", {1.0f, -1.0f, 1e-30f}, 32767, -32768, 1e-30f},
-        CasProjection{"infinis", {inf, -inf, 200.0f}, 32767, -32768, 200.0f},
-        CasProjection{"x_nan", {nan, 0.0f, 200.0f}, 0, 100, 200.0f},
-        CasProjection{"profondeur_infinie", {inf, 5.0f, inf}, 0, 100, inf},
-        CasProjection{"z_nan", {5.0f, 5.0f, nan}, 0, 0, nan}),
-    [](const testing::TestParamInfo<CasProjection>& i) { return std::string(i.param.nom); });
+        ProjectionCase{"quotient_d_abord", {-11.0f, 0.0f, 22.0f}, 59, 100, 22.0f},
+        ProjectionCase{"derriere_reflechi", {20.0f, -20.0f, -80.0f}, 110, 150, -80.0f},
+        ProjectionCase{"juste_sous_le_max", {32607.9f, -32867.9f, 200.0f}, 32767, -32767, 200.0f},
+        ProjectionCase{"sature", {32608.0f, -32868.5f, 200.0f}, 32767, -32768, 200.0f},
+        ProjectionCase{"tres_loin", {1e6f, -1e6f, 200.0f}, 32767, -32768, 200.0f},
+        ProjectionCase{"profondeur_infime", {1.0f, -1.0f, 1e-30f}, 32767, -32768, 1e-30f},
+        ProjectionCase{"infinis", {inf, -inf, 200.0f}, 32767, -32768, 200.0f},
+        ProjectionCase{"x_nan", {nan, 0.0f, 200.0f}, 0, 100, 200.0f},
+        ProjectionCase{"profondeur_infinie", {inf, 5.0f, inf}, 0, 100, inf},
+        ProjectionCase{"z_nan", {5.0f, 5.0f, nan}, 0, 0, nan}),
+    [](const testing::TestParamInfo<ProjectionCase>& i) { return std::string(i.param.name); });
 
 TEST(Projection, WorksFromTheStoredFloatWorldPoint) {
     // x is 1 - 2^-30 in double, 1.0 once stored; at depth 200 the screen x is 161, not 160.
@@ -135,7 +135,7 @@ TEST(Transformation, SumsEachComponentInDoubleLeftToRight) {
 
 TEST(Transformation, NeverReadsTheFourthColumn) {
     _mat4x4 m;
-    matrice_image_zero(m);
+    frame_zero_matrix(m);
     for (auto& ligne : m) ligne[3] = nan;
     cubes::plein::_objet o;
     o.nbsommet = 1;
@@ -145,28 +145,28 @@ TEST(Transformation, NeverReadsTheFourthColumn) {
     EXPECT_EQ(o.sommet[0].ecran.x, 110);
 }
 
-class CompteDeSommets : public testing::TestWithParam<int> {};
+class VertexCount : public testing::TestWithParam<int> {};
 
-TEST_P(CompteDeSommets, TouchesOnlyTheCountedVertices) {
+TEST_P(VertexCount, TouchesOnlyTheCountedVertices) {
     _mat4x4 m;
-    matrice_image_zero(m);
+    frame_zero_matrix(m);
     auto o = std::make_unique<cubes::plein::_objet>();
     std::memset(o.get(), 0x5A, sizeof(*o));
     for (auto& s : o->sommet) s.local = {1.0f, 1.0f, 1.0f};
     o->nbsommet = std::int16_t(GetParam());
-    auto avant = std::make_unique<cubes::plein::_objet>(*o);
+    auto before = std::make_unique<cubes::plein::_objet>(*o);
     cubes::transformation(o.get(), m);
-    int compte = std::clamp(GetParam(), 0, cubes::capacite_objet);
+    int count = std::clamp(GetParam(), 0, cubes::capacite_objet);
     for (int v = 0; v < cubes::capacite_objet; v++) {
-        bool change = std::memcmp(&o->sommet[v], &avant->sommet[v], sizeof(_sommet)) != 0;
-        EXPECT_EQ(change, v < compte) << v;
+        bool change = std::memcmp(&o->sommet[v], &before->sommet[v], sizeof(_sommet)) != 0;
+        EXPECT_EQ(change, v < count) << v;
     }
-    EXPECT_EQ(std::memcmp(o->poly, avant->poly, sizeof(o->poly)), 0);
+    EXPECT_EQ(std::memcmp(o->poly, before->poly, sizeof(o->poly)), 0);
     EXPECT_EQ(o->nbsommet, GetParam());
 }
 
 // Past the record's capacity the count is not followed out of the record.
-INSTANTIATE_TEST_SUITE_P(Comptes, CompteDeSommets,
+INSTANTIATE_TEST_SUITE_P(Counts, VertexCount,
                          testing::Values(-32768, -1, 0, 1, 8, 100, 101, 32767));
 
 } // namespace

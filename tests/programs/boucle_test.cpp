@@ -14,135 +14,135 @@
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
 #include "programs/wirecube/dessine_objet.h"
-#include "tests/support/rendu.h"
+#include "tests/support/render.h"
 
 namespace {
 
 // A PC whose keyboard answers after a set number of polls, and which keeps a log of calls and a
 // copy of every frame the program presented.
 struct Script {
-    int touche_au_sondage = 0; // the poll that finds a key waiting (0: the first)
-    int sondages = 0;
-    int lectures = 0; // retrace reads
-    bool lecture_a_copier = false;
+    int key_at_poll = 0; // the poll that finds a key waiting (0: the first)
+    int polls = 0;
+    int readings = 0; // retrace reads
+    bool read_to_copy = false;
     std::vector<std::string> journal;
-    std::vector<std::vector<std::uint8_t>> presentees;
-    float sinus_au_mode_13h = -1;
-    bool virtuel_libere_au_mode_texte = false;
+    std::vector<std::vector<std::uint8_t>> presented;
+    float sine_at_mode_13h = -1;
+    bool frame_released_at_text_mode = false;
 };
 Script script;
 
 // What video memory holds after the present that followed the last retrace read.
-void copie_si_presentee() {
-    if (!script.lecture_a_copier) return;
-    script.lecture_a_copier = false;
-    script.presentees.emplace_back(pc::video_memory, pc::video_memory + 64000);
+void copy_if_presented() {
+    if (!script.read_to_copy) return;
+    script.read_to_copy = false;
+    script.presented.emplace_back(pc::video_memory, pc::video_memory + 64000);
 }
 
-void int10h_scripte(std::uint16_t ax) {
-    copie_si_presentee();
-    char texte[16];
-    std::snprintf(texte, sizeof texte, "int10h %04X", ax);
-    script.journal.push_back(texte);
+void scripted_int10h(std::uint16_t ax) {
+    copy_if_presented();
+    char text[16];
+    std::snprintf(text, sizeof text, "int10h %04X", ax);
+    script.journal.push_back(text);
     if (ax == 0x0013) {
         std::memset(pc::video_memory, 0, 64000);
-        script.sinus_au_mode_13h = cubes::SinTable[90];
+        script.sine_at_mode_13h = cubes::SinTable[90];
     }
-    if (ax == 0x0003) script.virtuel_libere_au_mode_texte = cubes::virtuel == nullptr;
+    if (ax == 0x0003) script.frame_released_at_text_mode = cubes::virtuel == nullptr;
 }
 
-std::uint8_t inportb_scripte(std::uint16_t port) {
-    copie_si_presentee();
+std::uint8_t scripted_inportb(std::uint16_t port) {
+    copy_if_presented();
     script.journal.push_back("retrace");
-    ++script.lectures;
-    script.lecture_a_copier = port == pc::vga_status_port;
+    ++script.readings;
+    script.read_to_copy = port == pc::vga_status_port;
     return port == pc::vga_status_port ? pc::vertical_retrace_bit : 0xFF;
 }
 
-bool kbhit_scripte() {
-    copie_si_presentee();
+bool scripted_kbhit() {
+    copy_if_presented();
     script.journal.push_back("poll");
-    return script.sondages++ >= script.touche_au_sondage;
+    return script.polls++ >= script.key_at_poll;
 }
 
-class Boucle : public testing::Test {
+class Loop : public testing::Test {
   protected:
     void SetUp() override {
         script = Script{};
-        avant_ = pc::install_machine({&int10h_scripte, &inportb_scripte, &kbhit_scripte});
+        before_ = pc::install_machine({&scripted_int10h, &scripted_inportb, &scripted_kbhit});
         if (!cubes::virtuel) cubes::alloue_virtuel();
         std::memset(cubes::SinTable, 0, sizeof cubes::SinTable);
         std::memset(cubes::CosTable, 0, sizeof cubes::CosTable);
     }
-    void TearDown() override { pc::install_machine(avant_); }
+    void TearDown() override { pc::install_machine(before_); }
 
-    void lance(const std::string& programme, int frames) {
-        script.touche_au_sondage = frames;
-        if (programme == "wirecube")
+    void run(const std::string& program, int frames) {
+        script.key_at_poll = frames;
+        if (program == "wirecube")
             cubes::demo(cubes::wirecube::dessine_objet);
-        else if (programme == "facecube")
+        else if (program == "facecube")
             cubes::demo(cubes::facecube::dessine_objet);
         else
             cubes::demo(cubes::cullcube::dessine_objet);
     }
 
   private:
-    pc::Machine avant_{};
+    pc::Machine before_{};
 };
 
-TEST_F(Boucle, KeyWaitingBeforeTheFirstFrameShowsNothing) {
-    lance("cullcube", 0);
+TEST_F(Loop, KeyWaitingBeforeTheFirstFrameShowsNothing) {
+    run("cullcube", 0);
     EXPECT_EQ(script.journal, (std::vector<std::string>{"int10h 0013", "poll", "int10h 0003"}));
-    EXPECT_TRUE(script.presentees.empty());
-    EXPECT_TRUE(script.virtuel_libere_au_mode_texte);
+    EXPECT_TRUE(script.presented.empty());
+    EXPECT_TRUE(script.frame_released_at_text_mode);
 }
 
-TEST_F(Boucle, GraphicsModeComesBeforeTheTablesAreFilled) {
-    lance("wirecube", 1);
-    EXPECT_EQ(script.sinus_au_mode_13h, 0.0f);
+TEST_F(Loop, GraphicsModeComesBeforeTheTablesAreFilled) {
+    run("wirecube", 1);
+    EXPECT_EQ(script.sine_at_mode_13h, 0.0f);
     EXPECT_EQ(cubes::SinTable[90], 1.0f);
 }
 
-TEST_F(Boucle, EachFramePollsThenWaitsForTheRetraceOnce) {
-    lance("facecube", 3);
-    std::vector<std::string> attendu{"int10h 0013"};
-    for (int i = 0; i < 3; ++i) attendu.insert(attendu.end(), {"poll", "retrace"});
-    attendu.insert(attendu.end(), {"poll", "int10h 0003"});
-    EXPECT_EQ(script.journal, attendu);
+TEST_F(Loop, EachFramePollsThenWaitsForTheRetraceOnce) {
+    run("facecube", 3);
+    std::vector<std::string> expected{"int10h 0013"};
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {"poll", "retrace"});
+    expected.insert(expected.end(), {"poll", "int10h 0003"});
+    EXPECT_EQ(script.journal, expected);
 }
 
-class BouclePrograms : public Boucle, public testing::WithParamInterface<const char*> {};
+class LoopPrograms : public Loop, public testing::WithParamInterface<const char*> {};
 
 // Frame n shows the cube at angle n mod 360: 0 first, 359 for the 360th, 0 again for the 361st.
-TEST_P(BouclePrograms, PresentsFrameNAtAngleNModulo360) {
-    lance(GetParam(), 362);
-    ASSERT_EQ(script.presentees.size(), 362u);
+TEST_P(LoopPrograms, PresentsFrameNAtAngleNModulo360) {
+    run(GetParam(), 362);
+    ASSERT_EQ(script.presented.size(), 362u);
     for (int n : {0, 1, 2, 180, 359, 360, 361})
-        EXPECT_EQ(script.presentees[n], essai::image_attendue(GetParam(), n % 360))
+        EXPECT_EQ(script.presented[n], support::expected_image(GetParam(), n % 360))
             << "frame " << n;
-    EXPECT_EQ(script.presentees[360], script.presentees[0]);
-    EXPECT_NE(script.presentees[1], script.presentees[0]);
+    EXPECT_EQ(script.presented[360], script.presented[0]);
+    EXPECT_NE(script.presented[1], script.presented[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trois, BouclePrograms,
+INSTANTIATE_TEST_SUITE_P(Three, LoopPrograms,
                          testing::Values("wirecube", "facecube", "cullcube"));
 
 // The object matrix as each frame builds it, whichever program draws.
 std::vector<std::vector<float>> matrices;
-template <typename Objet> void note_matrice(Objet*) {
+template <typename Objet> void note_matrix(Objet*) {
     matrices.emplace_back(&cubes::matrice[0][0], &cubes::matrice[0][0] + 16);
 }
 
-TEST_F(Boucle, TheThreeProgramsBuildTheSameMatrixEachFrame) {
-    script.touche_au_sondage = 361;
+TEST_F(Loop, TheThreeProgramsBuildTheSameMatrixEachFrame) {
+    script.key_at_poll = 361;
     matrices.clear();
-    cubes::demo(note_matrice<cubes::fil::_objet>);
+    cubes::demo(note_matrix<cubes::fil::_objet>);
     auto fil = matrices;
     cubes::alloue_virtuel();
     script = Script{};
-    script.touche_au_sondage = 361;
+    script.key_at_poll = 361;
     matrices.clear();
-    cubes::demo(note_matrice<cubes::plein::_objet>);
+    cubes::demo(note_matrix<cubes::plein::_objet>);
     ASSERT_EQ(fil.size(), 361u);
     EXPECT_EQ(fil, matrices);
     EXPECT_EQ(fil[360], fil[0]);

@@ -7,102 +7,102 @@
 #include <vector>
 
 #include "raster/ligne.h"
-#include "tests/raster/cadre_garde.h"
+#include "tests/support/guarded_frame.h"
 
 namespace {
 
 using cubes::hauteur_ecran;
 using cubes::largeur_ecran;
-using essai::CadreGarde;
-using essai::hauteur_toile;
-using essai::largeur_toile;
-using essai::marge;
-using essai::Pixel;
-using essai::vue_du_cadre;
+using support::GuardedFrame;
+using support::canvas_height;
+using support::canvas_width;
+using support::margin;
+using support::Pixel;
+using support::frame_view;
 
-constexpr std::uint8_t fond = 0x55;
+constexpr std::uint8_t background_colour = 0x55;
 
-struct CasLigne {
-    const char* nom;
+struct LineCase {
+    const char* name;
     int x1, y1, x2, y2;
     std::uint8_t coul;
     std::vector<Pixel> allumes;
 };
 
-void PrintTo(const CasLigne& c, std::ostream* os) { *os << c.nom; }
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
-class LigneDansCadre : public testing::TestWithParam<CasLigne> {};
+class LineInFrame : public testing::TestWithParam<LineCase> {};
 
-TEST_P(LigneDansCadre, LightsExactlyTheseBytes) {
-    const CasLigne& c = GetParam();
-    CadreGarde cadre(fond);
+TEST_P(LineInFrame, LightsExactlyTheseBytes) {
+    const LineCase& c = GetParam();
+    GuardedFrame frame(background_colour);
     cubes::line(std::int16_t(c.x1), std::int16_t(c.y1), std::int16_t(c.x2), std::int16_t(c.y2),
                 c.coul);
-    for (auto [x, y] : c.allumes) EXPECT_EQ(cadre.pixel(x, y), c.coul) << x << "," << y;
-    EXPECT_EQ(cadre.compte_autres(fond), int(c.allumes.size()));
-    EXPECT_TRUE(cadre.gardes_intactes());
+    for (auto [x, y] : c.allumes) EXPECT_EQ(frame.pixel(x, y), c.coul) << x << "," << y;
+    EXPECT_EQ(frame.count_others(background_colour), int(c.allumes.size()));
+    EXPECT_TRUE(frame.guards_intact());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cas, LigneDansCadre,
+    Case, LineInFrame,
     testing::Values(
-        CasLigne{"point", 7, 9, 7, 9, 31, {{7, 9}}},
-        CasLigne{"horizontale", 10, 5, 14, 5, 31, {{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}}},
-        CasLigne{
+        LineCase{"point", 7, 9, 7, 9, 31, {{7, 9}}},
+        LineCase{"horizontal", 10, 5, 14, 5, 31, {{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}}},
+        LineCase{
             "horizontale_retour", 14, 5, 10, 5, 31, {{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}}},
-        CasLigne{"verticale", 0, 0, 0, 3, 31, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
-        CasLigne{"diagonale", 0, 0, 3, 3, 31, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-        CasLigne{"diagonale_montante", 3, 0, 0, 3, 31, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},
+        LineCase{"vertical", 0, 0, 0, 3, 31, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+        LineCase{"diagonale", 0, 0, 3, 3, 31, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        LineCase{"diagonale_montante", 3, 0, 0, 3, 31, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},
         // Along x the row changes only once the error passes a whole xdiff: the end point
         // stays unlit and the direction decides which row is drawn.
-        CasLigne{"pente_4_1", 0, 0, 4, 1, 31, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
-        CasLigne{"pente_4_1_retour", 4, 1, 0, 0, 31, {{4, 1}, {3, 1}, {2, 1}, {1, 1}, {0, 1}}},
-        CasLigne{"pente_4_2", 0, 0, 4, 2, 31, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}}},
-        CasLigne{"pente_3_2", 0, 0, 3, 2, 31, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        LineCase{"pente_4_1", 0, 0, 4, 1, 31, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+        LineCase{"pente_4_1_retour", 4, 1, 0, 0, 31, {{4, 1}, {3, 1}, {2, 1}, {1, 1}, {0, 1}}},
+        LineCase{"pente_4_2", 0, 0, 4, 2, 31, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}}},
+        LineCase{"pente_3_2", 0, 0, 3, 2, 31, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
         // Along y the column moves as soon as the error is positive.
-        CasLigne{"raide_1_4", 0, 0, 1, 4, 31, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
-        CasLigne{"raide_1_4_retour", 1, 4, 0, 0, 31, {{1, 4}, {0, 3}, {0, 2}, {0, 1}, {0, 0}}},
-        CasLigne{"raide_2_4", 0, 0, 2, 4, 31, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
-        CasLigne{"dernier_octet", 319, 199, 319, 199, 31, {{319, 199}}},
-        CasLigne{"couleur_0", 5, 5, 7, 5, 0, {{5, 5}, {6, 5}, {7, 5}}},
-        CasLigne{"couleur_255", 5, 5, 5, 7, 255, {{5, 5}, {5, 6}, {5, 7}}}),
-    [](const testing::TestParamInfo<CasLigne>& i) { return std::string(i.param.nom); });
+        LineCase{"raide_1_4", 0, 0, 1, 4, 31, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
+        LineCase{"raide_1_4_retour", 1, 4, 0, 0, 31, {{1, 4}, {0, 3}, {0, 2}, {0, 1}, {0, 0}}},
+        LineCase{"raide_2_4", 0, 0, 2, 4, 31, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+        LineCase{"dernier_octet", 319, 199, 319, 199, 31, {{319, 199}}},
+        LineCase{"couleur_0", 5, 5, 7, 5, 0, {{5, 5}, {6, 5}, {7, 5}}},
+        LineCase{"couleur_255", 5, 5, 5, 7, 255, {{5, 5}, {5, 6}, {5, 7}}}),
+    [](const testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
 
 TEST(Ligne, SinglePointIsByte2887) {
-    CadreGarde cadre;
+    GuardedFrame frame;
     cubes::line(7, 9, 7, 9, 31);
-    EXPECT_EQ(cadre.cadre()[2887], 31);
-    EXPECT_EQ(cadre.compte_autres(0), 1);
+    EXPECT_EQ(frame.frame()[2887], 31);
+    EXPECT_EQ(frame.count_others(0), 1);
 }
 
 TEST(Ligne, FrameDiagonalStopsOneRowShortOfTheCorner) {
-    CadreGarde cadre;
+    GuardedFrame frame;
     cubes::line(0, 0, 319, 199, 31);
-    EXPECT_EQ(cadre.compte_autres(0), 320);
-    EXPECT_EQ(cadre.cadre()[0], 31);
-    EXPECT_EQ(cadre.pixel(319, 198), 31);
-    EXPECT_EQ(cadre.pixel(319, 199), 0);
-    EXPECT_TRUE(cadre.gardes_intactes());
+    EXPECT_EQ(frame.count_others(0), 320);
+    EXPECT_EQ(frame.frame()[0], 31);
+    EXPECT_EQ(frame.pixel(319, 198), 31);
+    EXPECT_EQ(frame.pixel(319, 199), 0);
+    EXPECT_TRUE(frame.guards_intact());
 }
 
 TEST(Ligne, CornerToCornerInEveryDirectionStaysInTheFrame) {
     const int coins[4][2] = {{0, 0}, {319, 0}, {319, 199}, {0, 199}};
     for (auto& a : coins)
         for (auto& b : coins) {
-            CadreGarde cadre;
+            GuardedFrame frame;
             cubes::line(std::int16_t(a[0]), std::int16_t(a[1]), std::int16_t(b[0]),
                         std::int16_t(b[1]), 9);
-            int longueur = std::max(std::abs(b[0] - a[0]), std::abs(b[1] - a[1])) + 1;
-            EXPECT_EQ(cadre.compte_autres(0), longueur);
-            EXPECT_EQ(cadre.pixel(a[0], a[1]), 9);
-            EXPECT_TRUE(cadre.gardes_intactes());
+            int length = std::max(std::abs(b[0] - a[0]), std::abs(b[1] - a[1])) + 1;
+            EXPECT_EQ(frame.count_others(0), length);
+            EXPECT_EQ(frame.pixel(a[0], a[1]), 9);
+            EXPECT_TRUE(frame.guards_intact());
         }
 }
 
 // Every pair of end points in a small grid, both ways round, against the closed form: the count
 // is always the longer difference plus one, so no byte is written twice.
 TEST(Ligne, EveryShortLineMatchesTheClosedForm) {
-    CadreGarde cadre;
+    GuardedFrame frame;
     for (int x1 = 0; x1 < 7; x1++)
         for (int y1 = 0; y1 < 7; y1++)
             for (int x2 = 0; x2 < 7; x2++)
@@ -110,16 +110,16 @@ TEST(Ligne, EveryShortLineMatchesTheClosedForm) {
                     int ox = 150, oy = 95;
                     cubes::line(std::int16_t(ox + x1), std::int16_t(oy + y1), std::int16_t(ox + x2),
                                 std::int16_t(oy + y2), 1);
-                    auto attendus = essai::pixels_de_ligne(x1, y1, x2, y2);
-                    ASSERT_EQ(int(attendus.size()),
+                    auto expected_values = support::line_pixels(x1, y1, x2, y2);
+                    ASSERT_EQ(int(expected_values.size()),
                               std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
-                    for (auto [x, y] : attendus) {
-                        ASSERT_EQ(cadre.pixel(ox + x, oy + y), 1)
+                    for (auto [x, y] : expected_values) {
+                        ASSERT_EQ(frame.pixel(ox + x, oy + y), 1)
                             << x1 << "," << y1 << " to " << x2 << "," << y2 << ": " << x << ","
                             << y;
-                        cadre.cadre()[(oy + y) * largeur_ecran + ox + x] = 0;
+                        frame.frame()[(oy + y) * largeur_ecran + ox + x] = 0;
                     }
-                    ASSERT_EQ(cadre.compte_autres(0), 0)
+                    ASSERT_EQ(frame.count_others(0), 0)
                         << x1 << "," << y1 << " to " << x2 << "," << y2;
                 }
 }
@@ -127,107 +127,107 @@ TEST(Ligne, EveryShortLineMatchesTheClosedForm) {
 // The walk exactly as written, on a canvas with a wide margin around the frame: what the frame
 // must show of a line that leaves it.
 
-std::vector<std::uint8_t> sur_la_toile(int x1, int y1, int x2, int y2, std::uint8_t coul) {
-    std::vector<std::uint8_t> toile(std::size_t(largeur_toile) * hauteur_toile, fond);
-    long offset = long(y1 + marge) * largeur_toile + (x1 + marge);
-    int ydiff = y2 - y1, y_chan = largeur_toile;
-    if (ydiff < 0) ydiff = -ydiff, y_chan = -largeur_toile;
+std::vector<std::uint8_t> on_canvas(int x1, int y1, int x2, int y2, std::uint8_t coul) {
+    std::vector<std::uint8_t> canvas(std::size_t(canvas_width) * canvas_height, background_colour);
+    long offset = long(y1 + margin) * canvas_width + (x1 + margin);
+    int ydiff = y2 - y1, y_chan = canvas_width;
+    if (ydiff < 0) ydiff = -ydiff, y_chan = -canvas_width;
     int xdiff = x2 - x1, x_chan = 1;
     if (xdiff < 0) xdiff = -xdiff, x_chan = -1;
     int deviation = 0;
     if (xdiff > ydiff) {
         for (int i = 0; i < xdiff + 1; i++) {
-            toile.at(std::size_t(offset)) = coul;
+            canvas.at(std::size_t(offset)) = coul;
             offset += x_chan;
             deviation += ydiff;
             if (deviation > xdiff) deviation -= xdiff, offset += y_chan;
         }
     } else {
         for (int i = 0; i < ydiff + 1; i++) {
-            toile.at(std::size_t(offset)) = coul;
+            canvas.at(std::size_t(offset)) = coul;
             offset += y_chan;
             deviation += xdiff;
             if (deviation > 0) deviation -= ydiff, offset += x_chan;
         }
     }
-    return vue_du_cadre(toile);
+    return frame_view(canvas);
 }
 
-struct CasHorsCadre {
-    const char* nom;
+struct OffFrameCase {
+    const char* name;
     int x1, y1, x2, y2;
     int allumes; // pixels the frame must show
 };
 
-void PrintTo(const CasHorsCadre& c, std::ostream* os) { *os << c.nom; }
+void PrintTo(const OffFrameCase& c, std::ostream* os) { *os << c.name; }
 
-class LigneHorsCadre : public testing::TestWithParam<CasHorsCadre> {};
+class LineOffFrame : public testing::TestWithParam<OffFrameCase> {};
 
-TEST_P(LigneHorsCadre, ShowsWhatTheUnboundedWalkLightsInsideTheFrame) {
-    const CasHorsCadre& c = GetParam();
-    auto attendue = sur_la_toile(c.x1, c.y1, c.x2, c.y2, 31);
-    CadreGarde cadre(fond);
+TEST_P(LineOffFrame, ShowsWhatTheUnboundedWalkLightsInsideTheFrame) {
+    const OffFrameCase& c = GetParam();
+    auto expected_value = on_canvas(c.x1, c.y1, c.x2, c.y2, 31);
+    GuardedFrame frame(background_colour);
     cubes::line(std::int16_t(c.x1), std::int16_t(c.y1), std::int16_t(c.x2), std::int16_t(c.y2), 31);
-    EXPECT_TRUE(std::equal(attendue.begin(), attendue.end(), cadre.cadre()));
-    EXPECT_EQ(cadre.compte_autres(fond), c.allumes);
-    EXPECT_TRUE(cadre.gardes_intactes());
+    EXPECT_TRUE(std::equal(expected_value.begin(), expected_value.end(), frame.frame()));
+    EXPECT_EQ(frame.count_others(background_colour), c.allumes);
+    EXPECT_TRUE(frame.guards_intact());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cas, LigneHorsCadre,
-    testing::Values(CasHorsCadre{"entre_par_la_gauche", -50, 20, 100, 80, 101},
-                    CasHorsCadre{"sort_en_bas_a_droite", 300, 190, 400, 260, 15},
-                    CasHorsCadre{"traverse", -100, -30, 420, 230, 320},
-                    CasHorsCadre{"raide_traverse_le_haut", 160, -300, 170, 300, 200},
-                    CasHorsCadre{"frole_le_coin", -4, 4, 4, -4, 1},
-                    CasHorsCadre{"passe_a_cote_du_coin", -5, 3, 3, -5, 0},
-                    CasHorsCadre{"toute_a_gauche", -10, -10, -5, 300, 0},
-                    CasHorsCadre{"rangee_200", 0, 200, 319, 200, 0},
-                    CasHorsCadre{"colonne_320", 320, 0, 320, 199, 0},
-                    CasHorsCadre{"rangee_moins_1", 0, -1, 319, -1, 0},
-                    CasHorsCadre{"de_la_rangee_200_vers_le_haut", 10, 200, 30, 180, 20},
-                    CasHorsCadre{"point_dehors", 320, 200, 320, 200, 0}),
-    [](const testing::TestParamInfo<CasHorsCadre>& i) { return std::string(i.param.nom); });
+    Case, LineOffFrame,
+    testing::Values(OffFrameCase{"entre_par_la_gauche", -50, 20, 100, 80, 101},
+                    OffFrameCase{"sort_en_bas_a_droite", 300, 190, 400, 260, 15},
+                    OffFrameCase{"traverse", -100, -30, 420, 230, 320},
+                    OffFrameCase{"raide_traverse_le_haut", 160, -300, 170, 300, 200},
+                    OffFrameCase{"frole_le_coin", -4, 4, 4, -4, 1},
+                    OffFrameCase{"passe_a_cote_du_coin", -5, 3, 3, -5, 0},
+                    OffFrameCase{"toute_a_gauche", -10, -10, -5, 300, 0},
+                    OffFrameCase{"rangee_200", 0, 200, 319, 200, 0},
+                    OffFrameCase{"colonne_320", 320, 0, 320, 199, 0},
+                    OffFrameCase{"rangee_moins_1", 0, -1, 319, -1, 0},
+                    OffFrameCase{"de_la_rangee_200_vers_le_haut", 10, 200, 30, 180, 20},
+                    OffFrameCase{"point_dehors", 320, 200, 320, 200, 0}),
+    [](const testing::TestParamInfo<OffFrameCase>& i) { return std::string(i.param.name); });
 
 // At the ends of the 16-bit range a canvas would be too large; the closed form says which
 // pixels the walk passes through.
-struct CasExtreme {
-    const char* nom;
+struct ExtremeCase {
+    const char* name;
     int x1, y1, x2, y2;
 };
 
-class LigneExtreme : public testing::TestWithParam<CasExtreme> {};
+class ExtremeLine : public testing::TestWithParam<ExtremeCase> {};
 
-TEST_P(LigneExtreme, LightsTheClosedFormPixelsThatFallInside) {
-    const CasExtreme& c = GetParam();
-    CadreGarde cadre(fond);
+TEST_P(ExtremeLine, LightsTheClosedFormPixelsThatFallInside) {
+    const ExtremeCase& c = GetParam();
+    GuardedFrame frame(background_colour);
     cubes::line(std::int16_t(c.x1), std::int16_t(c.y1), std::int16_t(c.x2), std::int16_t(c.y2), 31);
-    std::set<Pixel> dedans;
-    for (auto [x, y] : essai::pixels_de_ligne(c.x1, c.y1, c.x2, c.y2))
-        if (essai::dans_cadre(x, y)) dedans.insert({x, y});
-    for (auto [x, y] : dedans) EXPECT_EQ(cadre.pixel(x, y), 31) << x << "," << y;
-    EXPECT_EQ(cadre.compte_autres(fond), int(dedans.size()));
-    EXPECT_TRUE(cadre.gardes_intactes());
+    std::set<Pixel> inside;
+    for (auto [x, y] : support::line_pixels(c.x1, c.y1, c.x2, c.y2))
+        if (support::in_frame(x, y)) inside.insert({x, y});
+    for (auto [x, y] : inside) EXPECT_EQ(frame.pixel(x, y), 31) << x << "," << y;
+    EXPECT_EQ(frame.count_others(background_colour), int(inside.size()));
+    EXPECT_TRUE(frame.guards_intact());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cas, LigneExtreme,
-    testing::Values(CasExtreme{"diagonale_entiere", -32768, -32768, 32767, 32767},
-                    CasExtreme{"diagonale_inverse", 32767, -32768, -32768, 32767},
-                    CasExtreme{"rangee_100", -32768, 100, 32767, 100},
-                    CasExtreme{"colonne_160", 160, 32767, 160, -32768},
-                    CasExtreme{"pente_douce", -32768, -1000, 32767, 1200},
-                    CasExtreme{"pente_raide", -700, -32768, 900, 32767},
-                    CasExtreme{"depuis_le_centre", 160, 100, -32768, 32767}),
-    [](const testing::TestParamInfo<CasExtreme>& i) { return std::string(i.param.nom); });
+    Case, ExtremeLine,
+    testing::Values(ExtremeCase{"diagonale_entiere", -32768, -32768, 32767, 32767},
+                    ExtremeCase{"diagonale_inverse", 32767, -32768, -32768, 32767},
+                    ExtremeCase{"rangee_100", -32768, 100, 32767, 100},
+                    ExtremeCase{"colonne_160", 160, 32767, 160, -32768},
+                    ExtremeCase{"pente_douce", -32768, -1000, 32767, 1200},
+                    ExtremeCase{"pente_raide", -700, -32768, 900, 32767},
+                    ExtremeCase{"depuis_le_centre", 160, 100, -32768, 32767}),
+    [](const testing::TestParamInfo<ExtremeCase>& i) { return std::string(i.param.name); });
 
 TEST(Ligne, CanvasWalkAndClosedFormAgree) {
     // The two references used above are independent; a line both cover keeps them honest.
-    auto toile = sur_la_toile(-100, -30, 420, 230, 31);
-    std::vector<std::uint8_t> forme(cubes::taille_ecran, fond);
-    for (auto [x, y] : essai::pixels_de_ligne(-100, -30, 420, 230))
-        if (essai::dans_cadre(x, y)) forme[std::size_t(y) * largeur_ecran + x] = 31;
-    EXPECT_EQ(toile, forme);
+    auto canvas = on_canvas(-100, -30, 420, 230, 31);
+    std::vector<std::uint8_t> form(cubes::taille_ecran, background_colour);
+    for (auto [x, y] : support::line_pixels(-100, -30, 420, 230))
+        if (support::in_frame(x, y)) form[std::size_t(y) * largeur_ecran + x] = 31;
+    EXPECT_EQ(canvas, form);
 }
 
 } // namespace

@@ -9,154 +9,154 @@
 #include <vector>
 
 #include "raster/poly.h"
-#include "tests/raster/cadre_garde.h"
+#include "tests/support/guarded_frame.h"
 
 namespace {
 
 using cubes::_2D;
 using cubes::hauteur_ecran;
 using cubes::largeur_ecran;
-using essai::CadreGarde;
-using essai::hauteur_toile;
-using essai::largeur_toile;
-using essai::marge;
-using essai::vue_du_cadre;
+using support::GuardedFrame;
+using support::canvas_height;
+using support::canvas_width;
+using support::margin;
+using support::frame_view;
 
-constexpr std::uint8_t fond = 0x55;
+constexpr std::uint8_t background_colour = 0x55;
 constexpr std::uint8_t coul = 0xC3;
 
 // Row y of a polygon is filled on columns [gauche, droite); rows the function leaves out
 // (returning gauche == droite) are not filled.
-using Rangees = std::function<std::pair<int, int>(int y)>;
+using Rows = std::function<std::pair<int, int>(int y)>;
 
-struct CasPoly {
-    const char* nom;
+struct PolyCase {
+    const char* name;
     std::vector<_2D> points;
     int pixels;
-    Rangees rangees;
+    Rows rows;
 };
 
-void PrintTo(const CasPoly& c, std::ostream* os) { *os << c.nom; }
+void PrintTo(const PolyCase& c, std::ostream* os) { *os << c.name; }
 
-std::pair<int, int> rien(int) { return {0, 0}; }
+std::pair<int, int> nothing(int) { return {0, 0}; }
 
-void remplit(std::vector<_2D> points) {
+void fills(std::vector<_2D> points) {
     cubes::dessine_poly(points.data(), std::int16_t(points.size()), coul);
 }
 
-void verifie(const CadreGarde& cadre, const CasPoly& c) {
-    int vus = 0;
+void check(const GuardedFrame& frame, const PolyCase& c) {
+    int seen_list = 0;
     for (int y = 0; y < hauteur_ecran; y++) {
-        auto [g, d] = c.rangees(y);
+        auto [g, d] = c.rows(y);
         for (int x = 0; x < largeur_ecran; x++) {
-            std::uint8_t voulu = x >= g && x < d ? coul : fond;
-            if (cadre.pixel(x, y) != voulu) {
+            std::uint8_t wanted = x >= g && x < d ? coul : background_colour;
+            if (frame.pixel(x, y) != wanted) {
                 ADD_FAILURE() << "pixel " << x << "," << y;
                 return;
             }
-            vus += voulu == coul;
+            seen_list += wanted == coul;
         }
     }
-    EXPECT_EQ(vus, c.pixels);
-    EXPECT_TRUE(cadre.gardes_intactes());
+    EXPECT_EQ(seen_list, c.pixels);
+    EXPECT_TRUE(frame.guards_intact());
 }
 
-class Polygone : public testing::TestWithParam<CasPoly> {};
+class Polygon : public testing::TestWithParam<PolyCase> {};
 
-TEST_P(Polygone, FillsExactlyTheseSpans) {
-    CadreGarde cadre(fond);
-    remplit(GetParam().points);
-    verifie(cadre, GetParam());
+TEST_P(Polygon, FillsExactlyTheseSpans) {
+    GuardedFrame frame(background_colour);
+    fills(GetParam().points);
+    check(frame, GetParam());
 }
 
-TEST_P(Polygone, FillsTheSameListedTheOtherWayRound) {
-    CadreGarde cadre(fond);
+TEST_P(Polygon, FillsTheSameListedTheOtherWayRound) {
+    GuardedFrame frame(background_colour);
     std::vector<_2D> points = GetParam().points;
     std::reverse(points.begin(), points.end());
-    remplit(points);
-    verifie(cadre, GetParam());
+    fills(points);
+    check(frame, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cas, Polygone,
+    Case, Polygon,
     testing::Values(
-        CasPoly{"carre",
+        PolyCase{"square",
                 {{10, 10}, {20, 10}, {20, 20}, {10, 20}},
                 100,
                 [](int y) {
-                    return y >= 10 && y < 20 ? std::pair{10, 20} : rien(y);
+                    return y >= 10 && y < 20 ? std::pair{10, 20} : nothing(y);
                 }},
-        CasPoly{"triangle_gauche",
+        PolyCase{"triangle_gauche",
                 {{0, 0}, {10, 10}, {0, 10}},
                 55,
                 [](int y) {
-                    return y < 10 ? std::pair{0, y + 1} : rien(y);
+                    return y < 10 ? std::pair{0, y + 1} : nothing(y);
                 }},
-        CasPoly{"triangle_droit",
+        PolyCase{"triangle_droit",
                 {{10, 0}, {10, 10}, {0, 10}},
                 55,
                 [](int y) {
-                    return y < 10 ? std::pair{9 - y, 10} : rien(y);
+                    return y < 10 ? std::pair{9 - y, 10} : nothing(y);
                 }},
-        CasPoly{"losange",
+        PolyCase{"losange",
                 {{10, 0}, {20, 10}, {10, 20}, {0, 10}},
                 200,
                 [](int y) {
                     if (y < 10) return std::pair{9 - y, 11 + y};
                     if (y < 19) return std::pair{y - 9, 29 - y};
-                    return rien(y);
+                    return nothing(y);
                 }},
         // Each row is one run from the leftmost to the rightmost crossing: the notch fills.
-        CasPoly{"concave",
+        PolyCase{"concave",
                 {{0, 0}, {10, 5}, {20, 0}, {20, 10}, {0, 10}},
                 200,
                 [](int y) {
-                    return y < 10 ? std::pair{0, 20} : rien(y);
+                    return y < 10 ? std::pair{0, 20} : nothing(y);
                 }},
         // The sloping edge's x is carried by repeated addition: on row 9 it is just below 1.
-        CasPoly{"erreur_cumulee_vide", {{0, 0}, {1, 10}, {0, 10}}, 0, rien},
-        CasPoly{"erreur_cumulee_un_pixel",
+        PolyCase{"erreur_cumulee_vide", {{0, 0}, {1, 10}, {0, 10}}, 0, nothing},
+        PolyCase{"erreur_cumulee_un_pixel",
                 {{0, 0}, {1, 5}, {0, 5}},
                 1,
                 [](int y) {
-                    return y == 4 ? std::pair{0, 1} : rien(y);
+                    return y == 4 ? std::pair{0, 1} : nothing(y);
                 }},
-        CasPoly{"une_rangee", {{5, 5}, {15, 5}, {25, 5}}, 0, rien},
-        CasPoly{"deux_points", {{5, 5}, {15, 9}}, 0, rien}, CasPoly{"un_point", {{5, 5}}, 0, rien},
-        CasPoly{"bord_droit_et_bas",
+        PolyCase{"une_rangee", {{5, 5}, {15, 5}, {25, 5}}, 0, nothing},
+        PolyCase{"two_points", {{5, 5}, {15, 9}}, 0, nothing}, PolyCase{"un_point", {{5, 5}}, 0, nothing},
+        PolyCase{"bord_droit_et_bas",
                 {{300, 180}, {320, 180}, {320, 200}, {300, 200}},
                 400,
                 [](int y) {
-                    return y >= 180 ? std::pair{300, 320} : rien(y);
+                    return y >= 180 ? std::pair{300, 320} : nothing(y);
                 }},
-        CasPoly{"cadre_entier",
+        PolyCase{"cadre_entier",
                 {{0, 0}, {320, 0}, {320, 200}, {0, 200}},
                 64000,
                 [](int) {
                     return std::pair{0, 320};
                 }}),
-    [](const testing::TestParamInfo<CasPoly>& i) { return std::string(i.param.nom); });
+    [](const testing::TestParamInfo<PolyCase>& i) { return std::string(i.param.name); });
 
-TEST(Polygone, NoPointFillsNothing) {
-    CadreGarde cadre(fond);
+TEST(Polygon, NoPointFillsNothing) {
+    GuardedFrame frame(background_colour);
     _2D point = {5, 5};
     cubes::dessine_poly(&point, 0, coul);
     cubes::dessine_poly(&point, -3, coul);
-    EXPECT_EQ(cadre.compte_autres(fond), 0);
+    EXPECT_EQ(frame.count_others(background_colour), 0);
     EXPECT_EQ(cubes::miny, 200);
     EXPECT_EQ(cubes::maxy, 0);
 }
 
-TEST(Polygone, OneRowLeavesTheBoundsAsReset) {
-    CadreGarde cadre(fond);
-    remplit({{5, 5}, {15, 5}, {25, 5}});
+TEST(Polygon, OneRowLeavesTheBoundsAsReset) {
+    GuardedFrame frame(background_colour);
+    fills({{5, 5}, {15, 5}, {25, 5}});
     EXPECT_EQ(cubes::miny, 200);
     EXPECT_EQ(cubes::maxy, 0);
 }
 
-TEST(Polygone, TwoPointsGiveEmptySpansOnTheirRows) {
-    CadreGarde cadre(fond);
-    remplit({{5, 5}, {15, 9}});
+TEST(Polygon, TwoPointsGiveEmptySpansOnTheirRows) {
+    GuardedFrame frame(background_colour);
+    fills({{5, 5}, {15, 9}});
     EXPECT_EQ(cubes::miny, 5);
     EXPECT_EQ(cubes::maxy, 9);
     for (int y = 0; y < 200; y++) {
@@ -169,14 +169,14 @@ TEST(Polygone, TwoPointsGiveEmptySpansOnTheirRows) {
     }
 }
 
-TEST(Polygone, NothingCarriesOverFromThePreviousPolygon) {
-    CadreGarde cadre(fond);
-    remplit({{0, 0}, {320, 0}, {320, 200}, {0, 200}});
-    cadre.remplit(fond);
+TEST(Polygon, NothingCarriesOverFromThePreviousPolygon) {
+    GuardedFrame frame(background_colour);
+    fills({{0, 0}, {320, 0}, {320, 200}, {0, 200}});
+    frame.fills(background_colour);
     cubes::dessine_poly(std::vector<_2D>{{50, 60}, {52, 60}, {52, 61}, {50, 61}}.data(), 4, 7);
-    EXPECT_EQ(cadre.compte_autres(fond), 2);
-    EXPECT_EQ(cadre.pixel(50, 60), 7);
-    EXPECT_EQ(cadre.pixel(51, 60), 7);
+    EXPECT_EQ(frame.count_others(background_colour), 2);
+    EXPECT_EQ(frame.pixel(50, 60), 7);
+    EXPECT_EQ(frame.pixel(51, 60), 7);
     EXPECT_EQ(cubes::miny, 60);
     EXPECT_EQ(cubes::maxy, 61);
     EXPECT_EQ(cubes::scanline[0].gauche, 32000);
@@ -198,12 +198,12 @@ TEST(Scan, RecordsEachRowAtTheHeightOfTheRowBelow) {
 TEST(Scan, WalksAnEdgeDownwardsWhicheverEndComesFirst) {
     cubes::dessine_poly(std::vector<_2D>{{0, 0}}.data(), 1, 0);
     cubes::scan(17.0f, 40.0f, 3.0f, 33.0f);
-    std::vector<cubes::TScan> vers_le_haut(cubes::scanline, cubes::scanline + 200);
+    std::vector<cubes::TScan> upwards(cubes::scanline, cubes::scanline + 200);
     cubes::dessine_poly(std::vector<_2D>{{0, 0}}.data(), 1, 0);
     cubes::scan(3.0f, 33.0f, 17.0f, 40.0f);
     for (int y = 0; y < 200; y++) {
-        EXPECT_EQ(cubes::scanline[y].gauche, vers_le_haut[std::size_t(y)].gauche) << y;
-        EXPECT_EQ(cubes::scanline[y].droite, vers_le_haut[std::size_t(y)].droite) << y;
+        EXPECT_EQ(cubes::scanline[y].gauche, upwards[std::size_t(y)].gauche) << y;
+        EXPECT_EQ(cubes::scanline[y].droite, upwards[std::size_t(y)].droite) << y;
     }
     EXPECT_EQ(cubes::scanline[33].gauche, 5);
     EXPECT_EQ(cubes::scanline[39].gauche, 17);
@@ -234,14 +234,14 @@ TEST(Scan, WidensTheSpansAndBoundsItFinds) {
 }
 
 TEST(Hline, FillsUpToButNotIncludingTheRightEnd) {
-    CadreGarde cadre(fond);
+    GuardedFrame frame(background_colour);
     cubes::hline(5, 9, 3, coul);
     cubes::hline(40, 40, 3, coul);
-    EXPECT_EQ(cadre.compte_autres(fond), 4);
-    for (int x = 5; x < 9; x++) EXPECT_EQ(cadre.pixel(x, 3), coul);
+    EXPECT_EQ(frame.count_others(background_colour), 4);
+    for (int x = 5; x < 9; x++) EXPECT_EQ(frame.pixel(x, 3), coul);
     cubes::hline(0, 320, 199, coul);
-    EXPECT_EQ(cadre.compte_autres(fond), 324);
-    EXPECT_TRUE(cadre.gardes_intactes());
+    EXPECT_EQ(frame.count_others(background_colour), 324);
+    EXPECT_TRUE(frame.guards_intact());
 }
 
 TEST(Swap, ExchangesTwoFloats) {
@@ -253,12 +253,12 @@ TEST(Swap, ExchangesTwoFloats) {
 // The filler exactly as written, with a span table for every 16-bit row and a canvas with a
 // wide margin around the frame, clipped by nothing but the canvas: what the frame must show of
 // a polygon that reaches beyond it.
-constexpr int lignes_table = 65536;
+constexpr int table_rows = 65536;
 
 struct TableReference {
-    std::vector<cubes::TScan> lignes = std::vector<cubes::TScan>(lignes_table, {32000, -32000});
+    std::vector<cubes::TScan> rows = std::vector<cubes::TScan>(table_rows, {32000, -32000});
     int miny = 200, maxy = 0;
-    cubes::TScan& operator[](int y) { return lignes[std::size_t(y + 32768)]; }
+    cubes::TScan& operator[](int y) { return rows[std::size_t(y + 32768)]; }
 };
 
 void scan_reference(float x1, float y1, float x2, float y2, TableReference& t) {
@@ -275,64 +275,64 @@ void scan_reference(float x1, float y1, float x2, float y2, TableReference& t) {
     }
 }
 
-std::vector<std::uint8_t> sur_la_toile(const std::vector<_2D>& p) {
+std::vector<std::uint8_t> on_canvas(const std::vector<_2D>& p) {
     TableReference t;
     for (std::size_t i = 1; i < p.size(); i++)
         scan_reference(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y, t);
     scan_reference(p.back().x, p.back().y, p.front().x, p.front().y, t);
-    std::vector<std::uint8_t> toile(std::size_t(largeur_toile) * hauteur_toile, fond);
-    for (int y = std::max(t.miny, -marge); y < std::min(t.maxy, hauteur_ecran + marge); y++)
-        for (int x = std::max(t[y].gauche, -marge);
-             x < std::min(t[y].droite, largeur_ecran + marge); x++)
-            toile[std::size_t(y + marge) * largeur_toile + std::size_t(x + marge)] = coul;
-    return vue_du_cadre(toile);
+    std::vector<std::uint8_t> canvas(std::size_t(canvas_width) * canvas_height, background_colour);
+    for (int y = std::max(t.miny, -margin); y < std::min(t.maxy, hauteur_ecran + margin); y++)
+        for (int x = std::max(t[y].gauche, -margin);
+             x < std::min(t[y].droite, largeur_ecran + margin); x++)
+            canvas[std::size_t(y + margin) * canvas_width + std::size_t(x + margin)] = coul;
+    return frame_view(canvas);
 }
 
-struct CasHorsCadre {
-    const char* nom;
+struct OffFrameCase {
+    const char* name;
     std::vector<_2D> points;
     int pixels; // what the frame must show
 };
 
-void PrintTo(const CasHorsCadre& c, std::ostream* os) { *os << c.nom; }
+void PrintTo(const OffFrameCase& c, std::ostream* os) { *os << c.name; }
 
-class PolygoneHorsCadre : public testing::TestWithParam<CasHorsCadre> {};
+class PolygonOffFrame : public testing::TestWithParam<OffFrameCase> {};
 
-TEST_P(PolygoneHorsCadre, ShowsWhatTheUnboundedFillerFillsInsideTheFrame) {
-    const CasHorsCadre& c = GetParam();
-    auto attendue = sur_la_toile(c.points);
-    EXPECT_EQ(int(std::count(attendue.begin(), attendue.end(), coul)), c.pixels);
-    CadreGarde cadre(fond);
+TEST_P(PolygonOffFrame, ShowsWhatTheUnboundedFillerFillsInsideTheFrame) {
+    const OffFrameCase& c = GetParam();
+    auto expected_value = on_canvas(c.points);
+    EXPECT_EQ(int(std::count(expected_value.begin(), expected_value.end(), coul)), c.pixels);
+    GuardedFrame frame(background_colour);
     std::vector<_2D> points = c.points;
     cubes::dessine_poly(points.data(), std::int16_t(points.size()), coul);
-    EXPECT_TRUE(std::equal(attendue.begin(), attendue.end(), cadre.cadre()));
-    EXPECT_EQ(cadre.compte_autres(fond), c.pixels);
-    EXPECT_TRUE(cadre.gardes_intactes());
+    EXPECT_TRUE(std::equal(expected_value.begin(), expected_value.end(), frame.frame()));
+    EXPECT_EQ(frame.count_others(background_colour), c.pixels);
+    EXPECT_TRUE(frame.guards_intact());
     EXPECT_EQ(points.size(), c.points.size());
     EXPECT_TRUE(std::equal(points.begin(), points.end(), c.points.begin(),
                            [](_2D a, _2D b) { return a.x == b.x && a.y == b.y; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cas, PolygoneHorsCadre,
+    Case, PolygonOffFrame,
     testing::Values(
-        CasHorsCadre{"deborde_a_gauche", {{-30, 50}, {40, 50}, {40, 90}, {-30, 90}}, 1600},
-        CasHorsCadre{"deborde_en_haut", {{-100, -250}, {300, 120}, {50, 180}}, 35030},
-        CasHorsCadre{"deborde_en_bas_a_droite", {{250, 150}, {500, 170}, {380, 420}}, 2748},
-        CasHorsCadre{
+        OffFrameCase{"deborde_a_gauche", {{-30, 50}, {40, 50}, {40, 90}, {-30, 90}}, 1600},
+        OffFrameCase{"deborde_en_haut", {{-100, -250}, {300, 120}, {50, 180}}, 35030},
+        OffFrameCase{"deborde_en_bas_a_droite", {{250, 150}, {500, 170}, {380, 420}}, 2748},
+        OffFrameCase{
             "couvre_le_cadre", {{-300, -300}, {600, -200}, {500, 500}, {-200, 450}}, 64000},
-        CasHorsCadre{"tout_a_gauche", {{-200, 10}, {-10, 10}, {-10, 100}, {-200, 100}}, 0},
-        CasHorsCadre{"un_apres_le_bord", {{300, 190}, {321, 190}, {321, 201}, {300, 201}}, 200},
-        CasHorsCadre{"rangee_moins_1", {{10, -1}, {20, -1}, {20, 5}, {10, 5}}, 50},
-        CasHorsCadre{"concave_a_gauche", {{-50, 20}, {100, 60}, {-50, 100}, {30, 60}}, 2198},
-        CasHorsCadre{"face_un_coin_dehors", {{150, 100}, {330, 60}, {340, 210}, {140, 190}}, 20361},
-        CasHorsCadre{"tout_le_16_bits",
+        OffFrameCase{"tout_a_gauche", {{-200, 10}, {-10, 10}, {-10, 100}, {-200, 100}}, 0},
+        OffFrameCase{"un_apres_le_bord", {{300, 190}, {321, 190}, {321, 201}, {300, 201}}, 200},
+        OffFrameCase{"rangee_moins_1", {{10, -1}, {20, -1}, {20, 5}, {10, 5}}, 50},
+        OffFrameCase{"concave_a_gauche", {{-50, 20}, {100, 60}, {-50, 100}, {30, 60}}, 2198},
+        OffFrameCase{"face_un_coin_dehors", {{150, 100}, {330, 60}, {340, 210}, {140, 190}}, 20361},
+        OffFrameCase{"tout_le_16_bits",
                      {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}},
                      64000},
-        CasHorsCadre{"grand_triangle", {{-32768, -32768}, {32767, -32000}, {-32768, 32767}}, 54885},
-        CasHorsCadre{"du_centre_a_l_infini", {{160, 100}, {32767, 32767}, {-32768, 32767}}, 10100},
-        CasHorsCadre{"lame_oblique", {{-32768, 32767}, {32767, -32768}, {32767, -32760}}, 3},
-        CasHorsCadre{"diagonale_du_16_bits", {{0, -32768}, {320, 32767}, {0, 32767}}, 32000}),
-    [](const testing::TestParamInfo<CasHorsCadre>& i) { return std::string(i.param.nom); });
+        OffFrameCase{"grand_triangle", {{-32768, -32768}, {32767, -32000}, {-32768, 32767}}, 54885},
+        OffFrameCase{"du_centre_a_l_infini", {{160, 100}, {32767, 32767}, {-32768, 32767}}, 10100},
+        OffFrameCase{"lame_oblique", {{-32768, 32767}, {32767, -32768}, {32767, -32760}}, 3},
+        OffFrameCase{"diagonale_du_16_bits", {{0, -32768}, {320, 32767}, {0, 32767}}, 32000}),
+    [](const testing::TestParamInfo<OffFrameCase>& i) { return std::string(i.param.name); });
 
 } // namespace

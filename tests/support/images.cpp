@@ -1,144 +1,16 @@
 #include "tests/support/images.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <gif_lib.h>
-#include <png.h>
-
 #include "platform/palette.h"
 
-namespace essai {
+namespace support {
 
-ImageRvb en_couleurs(const std::uint8_t* indices) {
+ImageRvb in_colours(const std::uint8_t* indices) {
     ImageRvb rvb(64000 * 3);
     for (int i = 0; i < 64000; ++i) {
-        const pc::Couleur& c = pc::palette_vga[indices[i]];
+        const pc::Colour& c = pc::vga_palette[indices[i]];
         rvb[3 * i] = c.r, rvb[3 * i + 1] = c.g, rvb[3 * i + 2] = c.b;
     }
     return rvb;
 }
 
-namespace {
-
-// libpng reports failures by a long jump: nothing with a destructor lives in this frame.
-bool decode_png(png_structp png, png_infop info, std::FILE* f, Png& p, png_bytep rvb) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, f);
-    png_read_info(png, info);
-    p.largeur = int(png_get_image_width(png, info));
-    p.hauteur = int(png_get_image_height(png, info));
-    p.profondeur = png_get_bit_depth(png, info);
-    p.type_couleur = png_get_color_type(png, info);
-    png_colorp couleurs = nullptr;
-    int nb = 0;
-    if (png_get_PLTE(png, info, &couleurs, &nb) & PNG_INFO_PLTE)
-        for (int i = 0; i < nb; ++i) {
-            p.palette.push_back(couleurs[i].red);
-            p.palette.push_back(couleurs[i].green);
-            p.palette.push_back(couleurs[i].blue);
-        }
-    if (p.largeur != 320 || p.hauteur != 200) png_error(png, "not 320x200");
-    // The decoder expands indices through the file's own palette, as a viewer does.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != 320 * 3) png_error(png, "unexpected row size");
-    for (int y = 0; y < 200; ++y) png_read_row(png, rvb + y * 320 * 3, nullptr);
-    png_read_end(png, nullptr);
-    return true;
-}
-
-} // namespace
-
-Png lit_png(const std::string& chemin) {
-    Png p;
-    std::FILE* f = std::fopen(chemin.c_str(), "rb");
-    if (!f) {
-        p.erreur = "cannot open " + chemin;
-        return p;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    p.image.resize(64000 * 3);
-    if (!decode_png(png, info, f, p, p.image.data())) p.erreur = "libpng cannot decode " + chemin;
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return p;
-}
-
-namespace {
-
-bool boucle_infinie(const SavedImage& premiere) {
-    for (int i = 0; i + 1 < premiere.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& a = premiere.ExtensionBlocks[i];
-        const ExtensionBlock& suite = premiere.ExtensionBlocks[i + 1];
-        if (a.Function == APPLICATION_EXT_FUNC_CODE && a.ByteCount == 11 &&
-            std::memcmp(a.Bytes, "NETSCAPE2.0", 11) == 0 &&
-            suite.Function == CONTINUE_EXT_FUNC_CODE && suite.ByteCount == 3 && suite.Bytes[0] == 1)
-            return suite.Bytes[1] == 0 && suite.Bytes[2] == 0;
-    }
-    return false;
-}
-
-} // namespace
-
-Gif lit_gif(const std::string& chemin) {
-    Gif g;
-    int code = 0;
-    GifFileType* gif = DGifOpenFileName(chemin.c_str(), &code);
-    if (!gif) {
-        g.erreur = chemin + ": " + GifErrorString(code);
-        return g;
-    }
-    if (DGifSlurp(gif) != GIF_OK) {
-        g.erreur = chemin + ": " + GifErrorString(gif->Error);
-        DGifCloseFile(gif, &code);
-        return g;
-    }
-    g.largeur = gif->SWidth, g.hauteur = gif->SHeight;
-    if (gif->SColorMap)
-        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
-            const GifColorType& c = gif->SColorMap->Colors[i];
-            g.palette.insert(g.palette.end(), {c.Red, c.Green, c.Blue});
-        }
-    if (gif->ImageCount > 0) g.boucle_infinie = boucle_infinie(gif->SavedImages[0]);
-    // Drawn as a viewer draws it: each frame over what the ones before left on the screen.
-    ImageRvb ecran(std::size_t(g.largeur) * g.hauteur * 3, 0);
-    for (int n = 0; n < gif->ImageCount && g.erreur.empty(); ++n) {
-        const SavedImage& s = gif->SavedImages[n];
-        const GifImageDesc& d = s.ImageDesc;
-        GraphicsControlBlock gcb{};
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, n, &gcb);
-        const ColorMapObject* table = d.ColorMap ? d.ColorMap : gif->SColorMap;
-        if (!table || d.Left + d.Width > g.largeur || d.Top + d.Height > g.hauteur) {
-            g.erreur = chemin + ": frame " + std::to_string(n) + " lies outside the screen";
-            break;
-        }
-        ImageRvb avant = ecran;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                int indice = s.RasterBits[y * d.Width + x];
-                if (indice == gcb.TransparentColor) continue;
-                const GifColorType& c = table->Colors[indice % table->ColorCount];
-                std::size_t i = (std::size_t(d.Top + y) * g.largeur + d.Left + x) * 3;
-                ecran[i] = c.Red, ecran[i + 1] = c.Green, ecran[i + 2] = c.Blue;
-            }
-        g.images.push_back(
-            {d.Left, d.Top, d.Width, d.Height, gcb.DelayTime, gcb.DisposalMode, ecran});
-        if (gcb.DisposalMode == DISPOSE_PREVIOUS) ecran = avant;
-        if (gcb.DisposalMode == DISPOSE_BACKGROUND)
-            for (int y = 0; y < d.Height; ++y)
-                for (int x = 0; x < d.Width; ++x) {
-                    std::size_t i = (std::size_t(d.Top + y) * g.largeur + d.Left + x) * 3;
-                    ecran[i] = ecran[i + 1] = ecran[i + 2] = 0;
-                }
-    }
-    DGifCloseFile(gif, &code);
-    return g;
-}
-
-} // namespace essai
+} // namespace support

@@ -6,38 +6,43 @@
 #include <string>
 #include <vector>
 
-namespace essai {
+namespace support {
 
 // 64000 pixels of 3 bytes: red, green, blue.
 using ImageRvb = std::vector<std::uint8_t>;
 
+// Whether this build has the decoders; the tests that read recordings back skip without them.
+bool decoders_built();
+#define CUBES_NEEDS_DECODERS()                                                                    \
+    if (!support::decoders_built()) GTEST_SKIP() << "libpng or giflib is not part of this build"
+
 // A frame of palette indices as the screen shows it, through the default palette.
-ImageRvb en_couleurs(const std::uint8_t* indices);
+ImageRvb in_colours(const std::uint8_t* indices);
 
 struct Png {
-    std::string erreur; // empty when the file decoded
-    int largeur = 0, hauteur = 0, profondeur = 0, type_couleur = -1;
+    std::string error; // empty when the file decoded
+    int width = 0, height = 0, depth = 0, colour_type = -1;
     std::vector<std::uint8_t> palette; // the PLTE entries, 3 bytes each
     ImageRvb image;
 };
 
-Png lit_png(const std::string& chemin);
+Png read_png(const std::string& path);
 
 struct ImageGif {
-    int x = 0, y = 0, largeur = 0, hauteur = 0; // the rectangle the frame stores
-    int delai = 0;                              // hundredths of a second
+    int x = 0, y = 0, width = 0, height = 0; // the rectangle the frame stores
+    int delay = 0;                              // hundredths of a second
     int disposition = 0;
-    ImageRvb ecran; // the whole picture once this frame is drawn over the ones before
+    ImageRvb screen; // the whole picture once this frame is drawn over the ones before
 };
 
 struct Gif {
-    std::string erreur;
-    int largeur = 0, hauteur = 0;
+    std::string error;
+    int width = 0, height = 0;
     std::vector<std::uint8_t> palette; // the global colour table, 3 bytes an entry
-    bool boucle_infinie = false;       // a NETSCAPE2.0 extension with a repeat count of 0
+    bool endless_loop = false;       // a NETSCAPE2.0 extension with a repeat count of 0
     std::vector<ImageGif> images;
 };
 
-Gif lit_gif(const std::string& chemin);
+Gif read_gif(const std::string& path);
 
-} // namespace essai
+} // namespace trial

@@ -10,19 +10,19 @@
 #include <thread>
 #include <unistd.h>
 
-namespace essai {
+namespace support {
 
 using namespace std::chrono_literals;
 
-inline std::string guillemets(const std::string& s) {
+inline std::string quoted(const std::string& s) {
     std::string r = "'";
     for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return r + "'";
 }
 
-inline std::string sortie_de(const std::string& commande) {
+inline std::string output_of(const std::string& command) {
     std::string r;
-    FILE* f = popen(commande.c_str(), "r");
+    FILE* f = popen(command.c_str(), "r");
     if (!f) return r;
     char t[4096];
     std::size_t n;
@@ -31,17 +31,17 @@ inline std::string sortie_de(const std::string& commande) {
     return r;
 }
 
-inline std::string lit(const std::string& chemin) {
-    std::ifstream f(chemin);
+inline std::string read_text(const std::string& path) {
+    std::ifstream f(path);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
 // Polls until the condition holds or the time is up; only a guard against hangs.
-template <class F> bool attend_que(F condition, std::chrono::seconds limite = 20s) {
-    auto fin = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fin) {
+template <class F> bool wait_until(F condition, std::chrono::seconds limit = 20s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
         std::this_thread::sleep_for(50ms);
     }
@@ -51,11 +51,11 @@ template <class F> bool attend_que(F condition, std::chrono::seconds limite = 20
 // A tmux server of our own, so nothing of the user's sessions or settings takes part.
 class Tmux {
   public:
-    Tmux(int colonnes, int lignes) {
-        static int compteur = 0;
-        nom_ = "cubes_essai_" + std::to_string(getpid()) + "_" + std::to_string(++compteur);
-        tmux("-f /dev/null new-session -d -x " + std::to_string(colonnes) + " -y " +
-             std::to_string(lignes) + " " + guillemets("env PS1='$ ' bash --norc --noprofile -i"));
+    Tmux(int columns, int rows) {
+        static int counter = 0;
+        name_ = "cubes_essai_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+        tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+             std::to_string(rows) + " " + quoted("env PS1='$ ' bash --norc --noprofile -i"));
     }
     // The server leaves its socket behind when killed.
     ~Tmux() {
@@ -68,26 +68,26 @@ class Tmux {
 
     std::string tmux(const std::string& arguments) {
         // Even from inside the user's own tmux, only the private server is addressed.
-        return sortie_de("env -u TMUX tmux -L " + nom_ + " " + arguments + " 2>/dev/null");
+        return output_of("env -u TMUX tmux -L " + name_ + " " + arguments + " 2>/dev/null");
     }
-    void tape(const std::string& texte) { tmux("send-keys -l " + guillemets(texte)); }
-    void ligne(const std::string& texte) {
-        tape(texte);
+    void tape(const std::string& text) { tmux("send-keys -l " + quoted(text)); }
+    void line(const std::string& text) {
+        tape(text);
         tmux("send-keys Enter");
     }
-    std::string capture(bool couleurs) {
-        return tmux(std::string("capture-pane -p") + (couleurs ? " -e -N" : ""));
+    std::string capture(bool colours) {
+        return tmux(std::string("capture-pane -p") + (colours ? " -e -N" : ""));
     }
     std::string format(const std::string& f) {
-        std::string r = tmux("display-message -p " + guillemets(f));
+        std::string r = tmux("display-message -p " + quoted(f));
         while (!r.empty() && r.back() == '\n') r.pop_back();
         return r;
     }
 
   private:
-    std::string nom_;
+    std::string name_;
 };
 
-inline bool tmux_present() { return sortie_de("tmux -V 2>/dev/null").rfind("tmux ", 0) == 0; }
+inline bool tmux_present() { return output_of("tmux -V 2>/dev/null").rfind("tmux ", 0) == 0; }
 
-} // namespace essai
+} // namespace trial

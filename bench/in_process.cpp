@@ -1,0 +1,259 @@
+#include "bench/in_process.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/table.h"
+#include "display/ecran.h"
+#include "display/virtuel.h"
+#include "geometry/cube.h"
+#include "geometry/matrice.h"
+#include "geometry/transformation.h"
+#include "programs/cullcube/dessine_objet.h"
+#include "programs/facecube/dessine_objet.h"
+#include "programs/wirecube/dessine_objet.h"
+#include "raster/ligne.h"
+#include "raster/poly.h"
+
+namespace bench {
+namespace {
+
+using namespace cubes;
+
+// Stands for video memory: the present copies here, so the stand-in is never called.
+alignas(64) std::uint8_t destination[taille_ecran];
+
+constexpr int turn = 360;
+
+void prepare() {
+    precalc();
+    ecran = destination;
+}
+
+void matrix_of(std::int16_t angle) {
+    ident_matrice(matrice);
+    echelle(matrice, 20.0f, 20.0f, 20.0f);
+    rotation(matrice, angle, angle, angle);
+    translation(matrice, 0.0f, 0.0f, -100.0f);
+}
+
+// One iteration is a whole turn, as the frame loop runs it between two retrace waits.
+template <typename Objet> void BM_image(benchmark::State& state, void (*dessine_objet)(Objet*)) {
+    prepare();
+    Objet cube;
+    initialise_objet(&cube);
+    for (auto _ : state) {
+        for (std::int16_t angle = 0; angle < turn; angle++) {
+            efface_virtuel();
+            matrix_of(angle);
+            transformation(&cube, matrice);
+            dessine_objet(&cube);
+            affiche_virtuel();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["unites"] = turn;
+}
+
+void BM_floor(benchmark::State& state) {
+    prepare();
+    for (auto _ : state) {
+        for (int i = 0; i < turn; i++) {
+            std::memset(virtuel, 0, taille_ecran);
+            benchmark::ClobberMemory();
+            std::memcpy(destination, virtuel, taille_ecran);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["unites"] = turn;
+}
+
+struct Slope {
+    const char* name;
+    int dx, dy; // per 12 pixels of length along the major axis
+};
+constexpr Slope slopes[] = {
+    {"horizontal", 12, 0}, {"shallow 1:3", 12, 4}, {"diagonal", 12, 12},
+    {"steep 3:1", 4, 12},  {"vertical", 0, 12},
+};
+constexpr int lengths[] = {10, 190};
+
+// Every line drawn forwards then backwards, so each direction of walk counts.
+void BM_line(benchmark::State& state) {
+    prepare();
+    const Slope& p = slopes[state.range(0)];
+    int l = int(state.range(1)) - 1;
+    std::int16_t x1 = 60, y1 = 5;
+    std::int16_t x2 = std::int16_t(x1 + p.dx * l / 12), y2 = std::int16_t(y1 + p.dy * l / 12);
+    for (auto _ : state) {
+        line(x1, y1, x2, y2, 31);
+        line(x2, y2, x1, y1, 31);
+        benchmark::ClobberMemory();
+    }
+    state.counters["unites"] = 2.0 * (l + 1);
+}
+
+// The filler writes exactly the spans left in its table, so their widths are its pixels.
+int last_poly_pixels() {
+    int n = 0;
+    for (int y = miny; y < maxy; y++) n += std::max(0, scanline[y].droite - scanline[y].gauche);
+    return n;
+}
+
+struct Faces {
+    std::vector<std::array<_2D, 4>> coins;
+    int pixels = 0;
+};
+
+Faces turn_faces() {
+    prepare();
+    Faces f;
+    plein::_objet cube;
+    plein::initialise_objet(&cube);
+    for (std::int16_t angle = 0; angle < turn; angle++) {
+        matrix_of(angle);
+        transformation(&cube, matrice);
+        for (int q = 0; q < 6; q++) {
+            const _quad& face = cube.poly[q];
+            std::array<_2D, 4> c = {cube.sommet[face.a].ecran, cube.sommet[face.b].ecran,
+                                    cube.sommet[face.c].ecran, cube.sommet[face.d].ecran};
+            dessine_poly(c.data(), 4, 20);
+            f.pixels += last_poly_pixels();
+            f.coins.push_back(c);
+        }
+    }
+    return f;
+}
+
+void BM_poly_faces(benchmark::State& state) {
+    static Faces f = turn_faces();
+    for (auto _ : state) {
+        for (auto& c : f.coins) dessine_poly(c.data(), 4, 20);
+        benchmark::ClobberMemory();
+    }
+    state.counters["unites"] = f.pixels;
+}
+
+void BM_poly_grand(benchmark::State& state) {
+    prepare();
+    _2D coins[4] = {{4, 3}, {316, 8}, {312, 197}, {7, 194}};
+    dessine_poly(coins, 4, 20);
+    int pixels = last_poly_pixels();
+    for (auto _ : state) {
+        dessine_poly(coins, 4, 20);
+        benchmark::ClobberMemory();
+    }
+    state.counters["unites"] = pixels;
+}
+
+void BM_transformation(benchmark::State& state) {
+    prepare();
+    static std::vector<std::array<float, 16>> matrices;
+    if (matrices.empty())
+        for (std::int16_t angle = 0; angle < turn; angle++) {
+            matrix_of(angle);
+            std::array<float, 16> m;
+            std::memcpy(m.data(), matrice, sizeof matrice);
+            matrices.push_back(m);
+        }
+    plein::_objet cube;
+    plein::initialise_objet(&cube);
+    for (auto _ : state) {
+        for (auto& m : matrices) transformation(&cube, reinterpret_cast<ligne_matrice*>(m.data()));
+        benchmark::DoNotOptimize(cube);
+    }
+    state.counters["unites"] = double(turn) * cube.nbsommet;
+}
+
+// Keeps every repetition of each benchmark.
+class Collector : public benchmark::BenchmarkReporter {
+  public:
+    std::map<std::string, std::vector<double>> units_per_ns;
+
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            double ns = r.GetAdjustedRealTime(); // per iteration, in the unit set below
+            auto u = r.counters.find("unites");
+            if (u == r.counters.end() || ns <= 0) continue;
+            std::string name = r.run_name.function_name;
+            if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+            units_per_ns[name].push_back(u->second.value / ns);
+        }
+    }
+    // The best repetition: on a shared machine the others measure the neighbours too.
+    double best_one(const std::string& name) const {
+        auto it = units_per_ns.find(name);
+        if (it == units_per_ns.end() || it->second.empty()) return 0;
+        return *std::max_element(it->second.begin(), it->second.end());
+    }
+};
+
+void record() {
+    auto rule = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kNanosecond)->UseRealTime()->Repetitions(5)->MinTime(0.05);
+    };
+    rule(benchmark::RegisterBenchmark("floor_value", BM_floor));
+    rule(benchmark::RegisterBenchmark("wirecube", BM_image<fil::_objet>, wirecube::dessine_objet));
+    rule(
+        benchmark::RegisterBenchmark("facecube", BM_image<plein::_objet>, facecube::dessine_objet));
+    rule(
+        benchmark::RegisterBenchmark("cullcube", BM_image<plein::_objet>, cullcube::dessine_objet));
+    for (int p = 0; p < int(std::size(slopes)); p++)
+        for (int l : lengths) rule(benchmark::RegisterBenchmark("line", BM_line)->Args({p, l}));
+    rule(benchmark::RegisterBenchmark("poly_faces", BM_poly_faces));
+    rule(benchmark::RegisterBenchmark("poly_grand", BM_poly_grand));
+    rule(benchmark::RegisterBenchmark("transformation", BM_transformation));
+}
+
+std::string per_second(double units_per_ns, const char* unit_) {
+    return digits(units_per_ns * 1e3, 3) + " M" + unit_ + "/s";
+}
+
+} // namespace
+
+double measure_in_process() {
+    record();
+    int argc = 1;
+    char name[] = "cubes_bench";
+    char* argv[] = {name, nullptr};
+    benchmark::Initialize(&argc, argv);
+    Collector c;
+    benchmark::RunSpecifiedBenchmarks(&c);
+    benchmark::Shutdown();
+
+    double floor_value = 1.0 / c.best_one("floor_value");
+    section("Frame work in-process: ns per frame, mean over a turn of 360 angles, best of 5");
+    row("floor: one 64000-byte fill + one 64000-byte copy", digits(floor_value) + " ns", "",
+          "1.00x");
+    const char* targets[] = {"<= 1.5x", "<= 2x", "<= 1.5x"};
+    const char* programs[] = {"wirecube", "facecube", "cullcube"};
+    for (int i = 0; i < 3; i++) {
+        double ns = 1.0 / c.best_one(programs[i]);
+        row(std::string(programs[i]) + ": clear, matrices, transformation, drawing, present",
+              digits(ns) + " ns", "floor", times(ns / floor_value), targets[i]);
+    }
+    section("Primitives, best of 5");
+    for (int p = 0; p < int(std::size(slopes)); p++)
+        for (int l : lengths) {
+            std::string n = "line/" + std::to_string(p) + "/" + std::to_string(l);
+            row(std::string("line, ") + slopes[p].name + ", " + std::to_string(l) + " px",
+                  per_second(c.best_one(n), "px"));
+        }
+    row("dessine_poly, the cube's faces over a turn",
+          per_second(c.best_one("poly_faces"), "px"));
+    row("dessine_poly, a quadrilateral over most of the frame",
+          per_second(c.best_one("poly_grand"), "px"));
+    row("transformation, the cube over a turn",
+          per_second(c.best_one("transformation"), " vertices"));
+    return floor_value;
+}
+
+} // namespace bench

@@ -1,0 +1,74 @@
+#include "bench/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+namespace {
+
+struct Row {
+    bool title;
+    std::string cases[5];
+};
+std::vector<Row> rows;
+
+} // namespace
+
+void section(const std::string& title) { rows.push_back({true, {"**" + title + "**"}}); }
+
+void row(const std::string& measure, const std::string& value, const std::string& reference,
+           const std::string& ratio, const std::string& target) {
+    rows.push_back({false, {measure, value, reference, ratio, target}});
+}
+
+void print() {
+    const char* headers[5] = {"figure", "value", "against", "ratio", "target"};
+    std::size_t wide_ones[5];
+    for (int c = 0; c < 5; c++) wide_ones[c] = std::string(headers[c]).size();
+    for (const auto& r : rows)
+        if (!r.title)
+            for (int c = 0; c < 5; c++) wide_ones[c] = std::max(wide_ones[c], r.cases[c].size());
+    auto add_row = [&](const std::string* cases) {
+        std::string s = "|";
+        for (int c = 0; c < 5; c++) {
+            std::string t = cases[c];
+            t.resize(std::max(t.size(), wide_ones[c]), ' ');
+            s += " " + t + " |";
+        }
+        std::printf("%s\n", s.c_str());
+    };
+    std::string head[5], rule_line[5];
+    for (int c = 0; c < 5; c++) head[c] = headers[c], rule_line[c] = std::string(wide_ones[c], '-');
+    add_row(head);
+    add_row(rule_line);
+    for (const auto& r : rows) add_row(r.cases);
+    std::fflush(stdout);
+}
+
+std::string digits(double v, int significant) {
+    if (!std::isfinite(v)) return "n/a";
+    int decimals = 0;
+    double a = std::fabs(v);
+    if (a > 0) decimals = std::max(0, significant - 1 - int(std::floor(std::log10(a))));
+    double rounded = std::round(v * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, rounded);
+    std::string s = text;
+    // Thousands separated by a thin comma, so large rates stay readable.
+    std::size_t point = s.find('.');
+    std::size_t whole_end = point == std::string::npos ? s.size() : point;
+    std::size_t start = (s[0] == '-') ? 1 : 0;
+    for (std::size_t i = whole_end; i > start + 3; i -= 3) s.insert(i - 3, ",");
+    return s;
+}
+
+std::string times(double ratio) {
+    if (!std::isfinite(ratio)) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", ratio);
+    return text;
+}
+
+} // namespace bench

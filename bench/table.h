@@ -1,0 +1,20 @@
+// The one table that `make bench` prints: every figure with what it is measured against.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+// A heading row that groups the figures below it.
+void section(const std::string& title);
+// One figure: what, its value with unit, the reference it is compared with, the ratio to that
+// reference, and the target it must meet (any may be empty).
+void row(const std::string& measure, const std::string& value, const std::string& reference = "",
+           const std::string& ratio = "", const std::string& target = "");
+void print();
+
+// Numbers for people: a fixed count of significant digits, thousands apart.
+std::string digits(double v, int significant = 3);
+std::string times(double ratio); // "1.23x"
+
+} // namespace bench

@@ -1,0 +1,153 @@
+// Resources that fail under the program: a display that cannot open, a recording that cannot be
+// created or whose disk fills, standard streams closed or read-only. Each ends with one line
+// naming the cause, a non-zero status, and nothing left half done.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/run.h"
+#include "tests/support/render.h"
+
+namespace {
+
+using support::run;
+using support::Launch;
+
+using support::files;
+
+// One line on standard error, from the program, that says what failed.
+void one_line(const support::Result& r, const std::string& program, const std::string& cause) {
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
+    EXPECT_EQ(r.errors.rfind(program + ": ", 0), 0u) << r.errors;
+    EXPECT_NE(r.errors.find(cause), std::string::npos) << r.errors;
+}
+
+struct Display {
+    const char* mode;
+    const char* name; // as the message names it
+};
+
+class DisplayUnavailable : public testing::TestWithParam<Display> {};
+
+TEST_P(DisplayUnavailable, SaysSoOnOneLineAndLeavesNoRecording) {
+    // No display server, standard output a pipe: neither a window nor a terminal can open.
+    std::string directory = support::temporary_directory(std::string("affichage_") + GetParam().mode);
+    auto r = run(support::launch(
+        "facecube", {{"CUBES_DISPLAY", GetParam().mode}, {"CUBES_RECORD", directory + "/tour.raw"}}));
+    EXPECT_EQ(r.exit_status, 1);
+    one_line(r, "facecube", GetParam().name);
+    EXPECT_EQ(r.output, "") << "the screen was touched";
+    EXPECT_TRUE(files(directory).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DisplayUnavailable,
+                         testing::Values(Display{"window", "window"},
+                                         Display{"terminal", "terminal"}),
+                         [](const testing::TestParamInfo<Display>& i) {
+                             return std::string(i.param.mode);
+                         });
+
+TEST(RecordingUnavailable, EachCauseIsNamedOnOneLine) {
+    std::string directory = support::temporary_directory("enregistrement_impossible");
+    ASSERT_EQ(mkdir((directory + "/directory.raw").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/full", (directory + "/full.raw").c_str()), 0);
+    ASSERT_EQ(mkdir((directory + "/locked").c_str(), 0555), 0);
+    struct Case {
+        std::string path, cause;
+    } cases[] = {
+        {directory + "/absent/turn.raw", "No such file or directory"},
+        {directory + "/directory.raw", "Is a directory"},
+        {directory + "/full.raw", "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        auto r = run(support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
+                                                     {"CUBES_REFRESH", "0"},
+                                                     {"CUBES_FRAMES", "5"},
+                                                     {"CUBES_RECORD", c.path}}));
+        EXPECT_EQ(r.exit_status, 1) << c.path;
+        one_line(r, "wirecube", c.path + ": ");
+        one_line(r, "wirecube", c.cause);
+    }
+    // A directory the user cannot write (root writes anywhere, so only for others).
+    if (geteuid() != 0) {
+        auto r = run(support::launch(
+            "wirecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", directory + "/locked/x.raw"}}));
+        EXPECT_EQ(r.exit_status, 1);
+        one_line(r, "wirecube", "Permission denied");
+    }
+    std::vector<std::string> remain = files(directory);
+    std::sort(remain.begin(), remain.end());
+    EXPECT_EQ(remain, (std::vector<std::string>{"directory.raw", "full.raw", "locked"}));
+    EXPECT_TRUE(files(directory + "/directory.raw").empty());
+}
+
+// A small file system of its own, which the recording fills part-way through the run.
+struct SmallDisk {
+    std::string path;
+    bool rises = false;
+    explicit SmallDisk(const std::string& directory) : path(directory + "/disque") {
+        mkdir(path.c_str(), 0755);
+        rises = mount("cubes", path.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk() {
+        if (rises) umount2(path.c_str(), MNT_DETACH);
+    }
+};
+
+TEST(DiskFull, TheRecordingFailsOnOneLineAndNoPartialFileStays) {
+    SmallDisk disk(support::temporary_directory("disque_plein"));
+    if (!disk.rises) GTEST_SKIP() << "mounting a tmpfs needs privileges this run lacks";
+    for (const char* program : {"wirecube", "cullcube"}) {
+        std::string raw = disk.path + "/tour.raw";
+        auto r = run(support::launch(program, {{"CUBES_DISPLAY", "none"},
+                                                    {"CUBES_REFRESH", "0"},
+                                                    {"CUBES_FRAMES", "40"},
+                                                    {"CUBES_RECORD", raw}}));
+        EXPECT_EQ(r.exit_status, 1);
+        one_line(r, program, raw + ": write failed: No space left on device");
+        EXPECT_TRUE(files(disk.path).empty()) << files(disk.path)[0];
+        // Room for a short recording: the same disk takes it whole.
+        r = run(support::launch(program, {{"CUBES_DISPLAY", "none"},
+                                               {"CUBES_REFRESH", "0"},
+                                               {"CUBES_FRAMES", "3"},
+                                               {"CUBES_RECORD", raw}}));
+        EXPECT_EQ(r.exit_status, 0) << r.errors;
+        auto bytes = support::read_file(raw);
+        ASSERT_EQ(bytes.size(), 3u * 64000);
+        auto expected_value = support::expected_image(program, 2);
+        EXPECT_TRUE(std::equal(expected_value.begin(), expected_value.end(), bytes.begin() + 2 * 64000));
+        unlink(raw.c_str());
+    }
+}
+
+TEST(StandardStreams, AHeadlessRunNeedsNoStandardOutput) {
+    // Closed or read-only, standard output is nobody's business when nothing is shown on it;
+    // in particular the recording must not end up behind descriptor 1.
+    for (auto output : {Launch::Output::closed, Launch::Output::read_only}) {
+        std::string directory = support::temporary_directory("sortie_fermee");
+        std::string raw = directory + "/tour.raw";
+        auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
+                                               {"CUBES_REFRESH", "0"},
+                                               {"CUBES_FRAMES", "4"},
+                                               {"CUBES_RECORD", raw}});
+        l.output = output;
+        auto r = run(l);
+        EXPECT_EQ(r.exit_status, 0) << r.errors;
+        EXPECT_EQ(support::read_file(raw).size(), 4u * 64000);
+    }
+}
+
+TEST(StandardStreams, TheTerminalDisplayNeedsAWritableTerminal) {
+    for (auto output : {Launch::Output::closed, Launch::Output::read_only}) {
+        auto l = support::launch("cullcube", {{"CUBES_DISPLAY", "terminal"}});
+        l.output = output;
+        auto r = run(l);
+        EXPECT_EQ(r.exit_status, 1);
+        one_line(r, "cullcube", "terminal");
+    }
+}
+
+} // namespace

@@ -1,0 +1,347 @@
+// Signals during a run: the first one is a keystroke and the run ends through its own shut-down
+// with a complete recording; one more while it is pending, or any during the shut-down, ends the
+// program at once, leaving no partial file behind.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/display.h"
+#include "tests/support/run.h"
+#include "tests/support/render.h"
+#include "tests/support/x_server.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+using support::run;
+
+using support::files;
+
+// Every frame of a raw recording is the program's frame at its angle.
+void check_recording(const std::string& program, const std::vector<std::uint8_t>& raw) {
+    ASSERT_GT(raw.size(), 0u);
+    ASSERT_EQ(raw.size() % 64000, 0u) << "a partial frame";
+    for (std::size_t k = 0; k < raw.size() / 64000; k++) {
+        auto expected_value = support::expected_image(program, int(k % 360));
+        ASSERT_TRUE(std::equal(expected_value.begin(), expected_value.end(), raw.begin() + k * 64000))
+            << "frame " << k;
+    }
+}
+
+struct Case {
+    const char* program;
+    int signal;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.program << " SIG" << sigabbrev_np(c.signal);
+}
+
+class OneSignal : public testing::TestWithParam<Case> {};
+
+TEST_P(OneSignal, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
+    auto [program, sig] = GetParam();
+    std::string directory =
+        support::temporary_directory(std::string("signal_") + program + std::to_string(sig));
+    std::string raw = directory + "/tour.raw";
+    auto l = support::launch(program, {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
+    l.signal_after_ms = 300;
+    l.signal = sig;
+    l.seconds_limit = 20;
+    auto r = run(l);
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    check_recording(program, support::read_file(raw));
+    EXPECT_EQ(files(directory), std::vector<std::string>{"tour.raw"}) << "a temporary left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, OneSignal,
+    testing::Values(Case{"wirecube", SIGINT}, Case{"wirecube", SIGTERM}, Case{"wirecube", SIGHUP},
+                    Case{"facecube", SIGINT}, Case{"facecube", SIGTERM}, Case{"facecube", SIGHUP},
+                    Case{"cullcube", SIGINT}, Case{"cullcube", SIGTERM}, Case{"cullcube", SIGHUP}),
+    [](const testing::TestParamInfo<Case>& i) {
+        return std::string(i.param.program) + "_" + sigabbrev_np(i.param.signal);
+    });
+
+// A recording into a pipe that nobody drains blocks the program in a write: a run that cannot
+// end by itself, the case where a user sends a second signal.
+struct PipeEnds {
+    std::string path;
+    int reading = -1;
+    explicit PipeEnds(const std::string& directory) : path(directory + "/tube.raw") {
+        if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+        // Held open for reading so that the program's open does not wait, and never read.
+        reading = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~PipeEnds() { close(reading); }
+};
+
+TEST(TwoSignals, ASecondSignalWhileTheFirstIsPendingEndsTheProgramAtOnce) {
+    PipeEnds pipe_ends(support::temporary_directory("deux_signaux"));
+    auto l =
+        support::launch("cullcube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", pipe_ends.path}});
+    l.signal_after_ms = 400;
+    l.signal = SIGTERM;
+    l.other_signals = {{700, SIGINT}};
+    l.seconds_limit = 20;
+    auto r = run(l);
+    // Ended by the second signal, as that signal ends a program: not killed at the time limit,
+    // and the first signal did not break the write that was blocked.
+    EXPECT_EQ(r.exit_status, 128 + SIGINT) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_LT(r.seconds, 10);
+}
+
+TEST(TwoSignals, ASignalDuringTheShutDownEndsTheProgramAtOnce) {
+    PipeEnds pipe_ends(support::temporary_directory("arret_signal"));
+    // Room for two frames: the third, recorded at shut-down, blocks.
+    ASSERT_GE(fcntl(pipe_ends.reading, F_SETPIPE_SZ, 2 * 64000), 2 * 64000);
+    auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
+                                           {"CUBES_FRAMES", "3"},
+                                           {"CUBES_REFRESH", "0"},
+                                           {"CUBES_RECORD", pipe_ends.path}});
+    l.signal_after_ms = 800;
+    l.signal = SIGHUP;
+    l.seconds_limit = 20;
+    auto r = run(l);
+    EXPECT_EQ(r.exit_status, 128 + SIGHUP) << r.errors;
+    EXPECT_LT(r.seconds, 10);
+    // What reached the pipe is whole frames, the first two.
+    std::vector<std::uint8_t> received(3 * 64000);
+    ssize_t n = read(pipe_ends.reading, received.data(), received.size());
+    ASSERT_GE(n, 2 * 64000);
+    received.resize(2 * 64000);
+    check_recording("wirecube", received);
+}
+
+TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrNone) {
+    // However the two land, during the run or the shut-down, the recording is complete under
+    // its name or absent altogether, never partial and never a temporary left behind.
+    for (int support_n = 0; support_n < 6; support_n++) {
+        std::string directory = support::temporary_directory("signaux_rapides");
+        std::string raw = directory + "/tour.raw";
+        auto l = support::launch("facecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
+        l.signal_after_ms = 200 + 37 * support_n;
+        l.signal = SIGINT;
+        l.other_signals = {{200 + 37 * support_n, SIGINT}};
+        l.seconds_limit = 20;
+        auto r = run(l);
+        auto names = files(directory);
+        if (r.exit_status == 0) {
+            EXPECT_EQ(names, std::vector<std::string>{"tour.raw"});
+            check_recording("facecube", support::read_file(raw));
+        } else {
+            EXPECT_EQ(r.exit_status, 128 + SIGINT) << r.errors;
+            EXPECT_TRUE(names.empty()) << names.size() << " files, first " << names[0];
+        }
+    }
+}
+
+TEST(ClosedPipe, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
+    std::string directory = support::temporary_directory("tube_ferme");
+    auto pipe_ends = std::make_unique<PipeEnds>(directory);
+    std::thread closing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        pipe_ends.reset();
+    });
+    auto l = support::launch("wirecube",
+                              {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", directory + "/tube.raw"}});
+    l.seconds_limit = 20;
+    auto r = run(l);
+    closing.join();
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.errors, "wirecube: " + directory + "/tube.raw: write failed: Broken pipe\n");
+}
+
+// The same in a real terminal, where the screen must also be given back: a private tmux runs the
+// program from an interactive bash, which notes its status and the terminal's modes after it.
+class InTerminal {
+  public:
+    InTerminal(const std::string& name, const std::string& env, const char* program = "wirecube",
+               const std::string& redirection = "")
+        : directory(support::temporary_directory(name)), t(80, 24), program_(program) {
+        t.line("cd " + support::quoted(directory) +
+                " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+        t.line("stty -g > before; CUBES_DISPLAY=terminal " + env + " " +
+                support::quoted(support::program_path(program)) + redirection +
+                " 2> errors; echo $? > exit_status; stty -g > after");
+    }
+    // The program's process, once it shows its picture.
+    pid_t start() {
+        if (!support::wait_until([&] { return t.format("#{alternate_on}") == "1"; })) return -1;
+        std::string bash = t.format("#{pane_pid}");
+        std::ifstream children("/proc/" + bash + "/task/" + bash + "/children");
+        pid_t pid = -1;
+        children >> pid;
+        return pid;
+    }
+    bool finished() {
+        return support::wait_until([&] { return !support::read_text(directory + "/after").empty(); });
+    }
+    // Status as the shell saw it, and the terminal as the program found it.
+    void check_render(int exit_status) {
+        EXPECT_EQ(support::read_text(directory + "/exit_status"), std::to_string(exit_status) + "\n");
+        EXPECT_EQ(support::read_text(directory + "/after"), support::read_text(directory + "/before"));
+        EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
+    }
+
+    std::string directory;
+    support::Tmux t;
+
+  private:
+    const char* program_;
+};
+
+class SignalAtTerminal : public testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test"; }
+};
+
+TEST_P(SignalAtTerminal, EndsTheRunAndGivesTheTerminalBack) {
+    auto [program, sig] = GetParam();
+    InTerminal e(std::string("terminal_signal_") + sigabbrev_np(sig), "CUBES_RECORD=tour.raw",
+                 program);
+    pid_t pid = e.start();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, sig);
+    ASSERT_TRUE(e.finished()) << e.t.capture(false);
+    e.check_render(0);
+    check_recording(program, support::read_file(e.directory + "/tour.raw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTerminal,
+                         testing::Values(Case{"wirecube", SIGINT}, Case{"facecube", SIGTERM},
+                                         Case{"cullcube", SIGHUP}),
+                         [](const testing::TestParamInfo<Case>& i) {
+                             return std::string(i.param.program) + "_" +
+                                    sigabbrev_np(i.param.signal);
+                         });
+
+TEST(TwoSignalsAtTerminal, ASecondSignalStillGivesTheTerminalBack) {
+    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
+    std::string directory = support::temporary_directory("terminal_deux_signaux_tube");
+    PipeEnds pipe_ends(directory);
+    InTerminal e("terminal_deux_signaux", "CUBES_RECORD=" + support::quoted(pipe_ends.path));
+    pid_t pid = e.start();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGINT);
+    ASSERT_TRUE(e.finished()) << e.t.capture(false);
+    e.check_render(128 + SIGINT);
+}
+
+TEST(TwoSignalsAtTerminal, ASignalDuringTheShutDownStillGivesTheTerminalBack) {
+    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
+    std::string directory = support::temporary_directory("terminal_arret_tube");
+    PipeEnds pipe_ends(directory);
+    ASSERT_GE(fcntl(pipe_ends.reading, F_SETPIPE_SZ, 2 * 64000), 2 * 64000);
+    // Three frames, then the shut-down blocks on the third before the screen is given back.
+    InTerminal e("terminal_arret_signal",
+                 "CUBES_FRAMES=3 CUBES_REFRESH=0 CUBES_RECORD=" + support::quoted(pipe_ends.path));
+    pid_t pid = e.start();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(e.t.format("#{alternate_on}"), "1");
+    kill(pid, SIGHUP);
+    ASSERT_TRUE(e.finished()) << e.t.capture(false);
+    e.check_render(128 + SIGHUP);
+}
+
+TEST(TerminalLost, ClosingTheTerminalEndsTheRunWithTheRecordingWholeOrAbsent) {
+    // The terminal goes away under the program: its writes fail and the hang-up comes, maybe
+    // twice (from the terminal and from the shell). It must end, not hang on a dead terminal.
+    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
+    InTerminal e("terminal_perdu", "CUBES_RECORD=tour.raw");
+    pid_t pid = e.start();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    e.t.tmux("kill-server");
+    auto alive = [&] {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string pid_s, name, status;
+        return bool(f >> pid_s >> name >> status) && status != "Z";
+    };
+    ASSERT_TRUE(support::wait_until([&] { return !alive(); }, std::chrono::seconds(10)));
+    auto names = files(e.directory);
+    std::erase_if(names, [](const std::string& n) { return n == "before" || n == "errors"; });
+    if (!names.empty()) {
+        EXPECT_EQ(names, std::vector<std::string>{"tour.raw"});
+        check_recording("wirecube", support::read_file(e.directory + "/tour.raw"));
+    }
+}
+
+TEST(TerminalReadOnly, ATerminalOutputThatCannotBeWrittenEndsOnOneLine) {
+    // Standard output is the terminal, opened read-only: the picture cannot be written, the run
+    // ends with the cause, and the terminal's modes are as they were.
+    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
+    InTerminal e("terminal_lecture_seule", "", "cullcube", " 1</dev/tty");
+    ASSERT_TRUE(e.finished()) << e.t.capture(false);
+    EXPECT_EQ(support::read_text(e.directory + "/exit_status"), "1\n");
+    EXPECT_EQ(support::read_text(e.directory + "/after"), support::read_text(e.directory + "/before"));
+    std::string errors = support::read_text(e.directory + "/errors");
+    EXPECT_EQ(errors.rfind("cullcube: terminal: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("Bad file descriptor"), std::string::npos) << errors;
+}
+
+// And in a real window on an X server of the test's own.
+class SignalToWindow : public testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        if (!support::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
+        std::string error;
+        ASSERT_TRUE(server.start(false, error)) << error;
+    }
+    support::XServer server;
+};
+
+TEST_P(SignalToWindow, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
+    auto [program, sig] = GetParam();
+    std::string directory = support::temporary_directory(std::string("fenetre_signal_") + program);
+    auto l = support::launch(program, {{"DISPLAY", server.display},
+                                          {"CUBES_DISPLAY", "window"},
+                                          {"CUBES_RECORD", directory + "/tour.raw"}});
+    l.signal_after_ms = 700;
+    l.signal = sig;
+    l.seconds_limit = 20;
+    auto r = run(l);
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    check_recording(program, support::read_file(directory + "/tour.raw"));
+    EXPECT_EQ(files(directory), std::vector<std::string>{"tour.raw"});
+}
+
+TEST_P(SignalToWindow, ASecondSignalEndsItAtOnce) {
+    auto [program, sig] = GetParam();
+    PipeEnds pipe_ends(support::temporary_directory(std::string("fenetre_deux_") + program));
+    auto l = support::launch(program, {{"DISPLAY", server.display},
+                                          {"CUBES_DISPLAY", "window"},
+                                          {"CUBES_RECORD", pipe_ends.path}});
+    l.signal_after_ms = 700;
+    l.signal = sig;
+    l.other_signals = {{1000, sig}};
+    l.seconds_limit = 20;
+    auto r = run(l);
+    EXPECT_EQ(r.exit_status, 128 + sig) << r.errors;
+    EXPECT_LT(r.seconds, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalToWindow,
+                         testing::Values(Case{"wirecube", SIGINT}, Case{"facecube", SIGTERM},
+                                         Case{"cullcube", SIGHUP}),
+                         [](const testing::TestParamInfo<Case>& i) {
+                             return std::string(i.param.program) + "_" +
+                                    sigabbrev_np(i.param.signal);
+                         });
+
+} // namespace

@@ -1,0 +1,198 @@
+// line and dessine_poly on many pseudo-random inputs from a fixed seed, held to the walks as
+// written: exactly them for points the algorithms accept, their unclipped pixels inside the frame
+// for any other 16-bit points, and never a byte outside the frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <random>
+
+#include "display/virtuel.h"
+#include "raster/ligne.h"
+#include "raster/poly.h"
+#include "tests/support/oracle.h"
+
+namespace {
+
+using cubes::_2D;
+using support::KeptImage;
+
+// Coordinates drawn from a mix: inside the frame, just around it, well beyond, and anywhere in
+// the 16-bit range with its ends, so that every path of the code is taken often.
+struct Draw {
+    std::mt19937 gen;
+    explicit Draw(unsigned seed) : gen(seed) {}
+    int between(int a, int b) { return std::uniform_int_distribution<int>(a, b)(gen); }
+    std::int16_t coordinate(int classify, int size) {
+        switch (classify) {
+        case 0:
+            return std::int16_t(between(0, size));
+        case 1:
+            return std::int16_t(between(-40, size + 40));
+        case 2:
+            return std::int16_t(between(-700, size + 700));
+        default:
+            switch (between(0, 5)) {
+            case 0:
+                return -32768;
+            case 1:
+                return 32767;
+            default:
+                return std::int16_t(between(-32768, 32767));
+            }
+        }
+    }
+    int classify() {
+        int r = between(0, 99);
+        return r < 35 ? 0 : r < 79 ? 1 : r < 99 ? 2 : 3;
+    }
+};
+
+// Draws into a guarded frame, with virtuel pointing there for the call.
+template <typename Drawing> void draw_into(KeptImage& frame, Drawing drawing) {
+    std::uint8_t* before = cubes::virtuel;
+    cubes::virtuel = frame.image();
+    drawing();
+    cubes::virtuel = before;
+}
+
+std::string describe(const _2D* p, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += "(" + std::to_string(p[i].x) + "," + std::to_string(p[i].y) + ")";
+    return s;
+}
+
+TEST(RandomLine, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
+    Draw t(20261222);
+    KeptImage support, expected;
+    int in_frame = 0;
+    for (int n = 0; n < 100000; n++) {
+        int c1 = t.classify(), c2 = t.between(0, 3) ? c1 : t.classify();
+        std::int16_t x1 = t.coordinate(c1, 319), y1 = t.coordinate(c1, 199);
+        std::int16_t x2 = t.coordinate(c2, 319), y2 = t.coordinate(c2, 199);
+        std::uint8_t coul = std::uint8_t(t.between(0, 255)), background_colour = std::uint8_t(coul + 1);
+        support.prepare(background_colour, coul);
+        expected.prepare(background_colour, coul);
+        draw_into(support, [&] { cubes::line(x1, y1, x2, y2, coul); });
+        ASSERT_TRUE(support.guards_intact()) << x1 << "," << y1 << " " << x2 << "," << y2;
+        if (support::line_in_frame(x1, y1, x2, y2)) {
+            support::line_as_written(expected.image(), x1, y1, x2, y2, coul);
+            ++in_frame;
+        } else {
+            support::line_unbounded(expected.image(), x1, y1, x2, y2, coul);
+        }
+        ASSERT_EQ(support.difference(expected), -1)
+            << "line " << x1 << "," << y1 << " " << x2 << "," << y2;
+    }
+    // Both paths were exercised in earnest.
+    EXPECT_GT(in_frame, 20000);
+    EXPECT_GT(100000 - in_frame, 20000);
+}
+
+TEST(RandomLine, TheUnboundedWalkAgreesWithTheWalkAsWrittenInsideTheFrame) {
+    // The two oracles must agree where both apply, or neither can be trusted.
+    Draw t(7);
+    KeptImage a, b;
+    for (int n = 0; n < 20000; n++) {
+        std::int16_t x1 = t.coordinate(0, 319), y1 = t.coordinate(0, 199);
+        std::int16_t x2 = t.coordinate(0, 319), y2 = t.coordinate(0, 199);
+        a.prepare(0, 9);
+        b.prepare(0, 9);
+        support::line_as_written(a.image(), x1, y1, x2, y2, 9);
+        support::line_unbounded(b.image(), x1, y1, x2, y2, 9);
+        ASSERT_EQ(a.difference(b), -1) << x1 << "," << y1 << " " << x2 << "," << y2;
+    }
+}
+
+TEST(RandomPoly, MatchesTheFillerAndNeverWritesOutsideTheFrame) {
+    Draw t(1992);
+    KeptImage support, expected;
+    int in_frame = 0, filled = 0;
+    for (int n = 0; n < 100000; n++) {
+        _2D points[12];
+        int nb = t.between(0, 12);
+        int classify = t.classify();
+        for (int i = 0; i < nb; i++) {
+            // Now and then one point alone strays from the others' class.
+            int c = t.between(0, 7) ? classify : t.classify();
+            points[i] = {t.coordinate(c, 320), t.coordinate(c, 200)};
+        }
+        int nbcotes = nb ? t.between(0, nb) : 0;
+        std::uint8_t coul = std::uint8_t(t.between(0, 255)), background_colour = std::uint8_t(coul + 1);
+        support.prepare(background_colour, coul);
+        expected.prepare(background_colour, coul);
+        _2D copy[12];
+        std::copy(points, points + nb, copy);
+        draw_into(support, [&] { cubes::dessine_poly(copy, std::int16_t(nbcotes), coul); });
+        ASSERT_TRUE(support.guards_intact()) << describe(points, nbcotes);
+        ASSERT_TRUE(std::equal(points, points + nb, copy, [](_2D p, _2D q) {
+            return p.x == q.x && p.y == q.y;
+        })) << "the filler changed its points";
+        if (support::poly_in_frame(points, nbcotes)) {
+            support::poly_as_written(expected.image(), points, nbcotes, coul);
+            ++in_frame;
+        } else {
+            support::poly_unbounded(expected.image(), points, nbcotes, coul);
+        }
+        long d = support.difference(expected);
+        ASSERT_EQ(d, -1) << nbcotes << " points " << describe(points, nbcotes);
+        if (std::memchr(support.image(), coul, cubes::taille_ecran)) ++filled;
+    }
+    EXPECT_GT(in_frame, 20000);
+    EXPECT_GT(100000 - in_frame, 20000);
+    EXPECT_GT(filled, 20000); // most cases fill something, so agreement says something
+}
+
+TEST(RandomPoly, TheUnboundedFillerAgreesWithTheFillerAsWrittenInsideTheFrame) {
+    Draw t(11);
+    KeptImage a, b;
+    for (int n = 0; n < 20000; n++) {
+        _2D points[12];
+        int nb = t.between(1, 12);
+        for (int i = 0; i < nb; i++) points[i] = {t.coordinate(0, 320), t.coordinate(0, 200)};
+        a.prepare(0, 9);
+        b.prepare(0, 9);
+        support::poly_as_written(a.image(), points, nb, 9);
+        support::poly_unbounded(b.image(), points, nb, 9);
+        ASSERT_EQ(a.difference(b), -1) << describe(points, nb);
+    }
+}
+
+// scan on its own takes any floats: NaN, infinities, reals far beyond 16 bits. It must keep
+// to the span table, leave the row bounds inside it, and convert nothing out of range.
+TEST(RandomScan, AnyFloatsStayInsideTheTable) {
+    std::mt19937 gen(3);
+    const float specials[] = {NAN,     INFINITY, -INFINITY, 1e30f, -1e30f, 3.5e9f,
+                              -3.5e9f, 65536.5f, -65537.5f, 0.0f,  -0.0f,  200.0f,
+                              199.99f, 320.0f,   1e-30f,    1e-7f, 0.5f};
+    auto real_value = [&]() -> float {
+        switch (gen() % 4) {
+        case 0:
+            return specials[gen() % std::size(specials)];
+        case 1:
+            return float(std::int32_t(gen() % 1000) - 300) + float(gen() % 100) / 100.0f;
+        case 2:
+            return std::uniform_real_distribution<float>(-1e6f, 1e6f)(gen);
+        default: {
+            std::uint32_t bits = std::uint32_t(gen());
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return f;
+        }
+        }
+    };
+    for (int n = 0; n < 100000; n++) {
+        cubes::miny = 200;
+        cubes::maxy = 0;
+        for (auto& s : cubes::scanline) s = {32000, -32000};
+        float x1 = real_value(), y1 = real_value(), x2 = real_value(), y2 = real_value();
+        cubes::scan(x1, y1, x2, y2);
+        ASSERT_LE(cubes::miny, 200) << x1 << "," << y1 << " " << x2 << "," << y2;
+        ASSERT_LE(cubes::maxy, 200) << x1 << "," << y1 << " " << x2 << "," << y2;
+    }
+}
+
+} // namespace

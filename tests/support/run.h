@@ -1,0 +1,55 @@
+// Runs a built program the way a user would, with a chosen environment and standard input, and
+// gathers what it did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace support {
+
+struct Launch {
+    std::string program; // wirecube, facecube, cullcube, or a path
+    std::vector<std::string> arguments;
+    // Set on top of the caller's environment, from which every CUBES_ setting, DISPLAY and
+    // WAYLAND_DISPLAY are removed first; a later entry for a name replaces an earlier one.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string input;          // written to a pipe on standard input, unless no_input
+    bool no_input = true;     // standard input is /dev/null
+    double seconds_limit = 60; // killed with SIGKILL after this
+    int signal_after_ms = -1;    // if >= 0, this signal is sent that long after the start
+    int signal = 0;
+    std::vector<std::pair<int, int>> other_signals; // (ms after the start, signal), as above
+    // Standard output: a pipe gathered into Result::sortie, closed, or open read-only.
+    enum class Output { pipe_ends, closed, read_only } output = Output::pipe_ends;
+};
+
+struct Result {
+    int exit_status = -1;     // exit status, or 128 + signal number
+    std::string output;  // standard output
+    std::string errors; // standard error
+    double seconds = 0; // wall time
+    double cpu = 0;      // user + system CPU seconds of the child
+    long rss_max_ko = 0; // the child's peak resident memory
+};
+
+inline Launch launch(std::string program,
+                           std::vector<std::pair<std::string, std::string>> env = {}) {
+    Launch l;
+    l.program = std::move(program);
+    l.env = std::move(env);
+    return l;
+}
+
+// The path of a program built beside the tests.
+std::string program_path(const std::string& name);
+Result run(const Launch& l);
+
+std::vector<std::uint8_t> read_file(const std::string& path);
+// The names of the entries of a directory, sorted ("." and ".." left out).
+std::vector<std::string> files(const std::string& directory);
+// A fresh empty directory under the build tree for the running test's files.
+std::string temporary_directory(const std::string& name);
+
+} // namespace trial
