@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         if (mode == "--waiting") return bench::waiting_mode(argc, argv);
         if (mode == "--octets") return bench::bytes_mode(argc, argv);
         if (mode == "--startup") return bench::startup_mode(argc, argv);
-        if (mode == "--en-processus") {
+        if (mode == "--in-process") {
             bench::measure_in_process();
             bench::print();
             return 0;

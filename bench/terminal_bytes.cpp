@@ -105,8 +105,8 @@ int bytes_mode(int argc, char** argv) {
     if (!f) return 1;
     int code = WIFEXITED(exit_status) ? WEXITSTATUS(exit_status) : 128;
     bool absent = code == 1 && end.find("not part of this build") != std::string::npos;
-    std::fprintf(f, "exit_status %d\nabsent %d\nrafales %zu\n", code, absent ? 1 : 0, bursts.size());
-    for (std::size_t r : bursts) std::fprintf(f, "rafale %zu\n", r);
+    std::fprintf(f, "exit_status %d\nabsent %d\nbursts %zu\n", code, absent ? 1 : 0, bursts.size());
+    for (std::size_t r : bursts) std::fprintf(f, "burst %zu\n", r);
     std::fclose(f);
     return 0;
 }

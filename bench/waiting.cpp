@@ -151,8 +151,8 @@ int waiting_mode(int argc, char** argv) {
     std::FILE* f = std::fopen(file, "w");
     if (!f) return 1;
     std::fprintf(f,
-                 "images %zu\nmur %.6f\ncpu %.6f\nintervalle_moyen %.9f\necart_p99 %.9f\n"
-                 "ecart_max %.9f\nallocations %llu\n",
+                 "images %zu\nwall %.6f\ncpu %.6f\nmean_interval %.9f\np99_deviation %.9f\n"
+                 "max_deviation %.9f\nallocations %llu\n",
                  m.returns.size(), m.wall_seconds, m.cpu, mean, p99, worst,
                  (unsigned long long)m.allocations);
     std::fclose(f);

@@ -229,11 +229,11 @@ void waiting() {
                              {itself(), "--waiting", "sleep_", output, digits(seconds_of_waiting)},
                              output, 60);
         if (!line_if_missing(r, "floor: sleeping alone on the refresh grid")) {
-            cpu_floor = value(r.text, "cpu") / value(r.text, "wall_seconds");
+            cpu_floor = value(r.text, "cpu") / value(r.text, "wall");
             row("floor: sleeping alone on the refresh grid: CPU per wall second",
                   digits(cpu_floor * 100, 2) + " % of a core", "", "1.00x");
             row("floor: sleeping alone: wake-up interval, p99 (max) deviation",
-                  ms(value(r.text, "ecart_p99"), 2) + " (" + ms(value(r.text, "ecart_max"), 2) +
+                  ms(value(r.text, "p99_deviation"), 2) + " (" + ms(value(r.text, "max_deviation"), 2) +
                       ")");
         }
     }
@@ -247,8 +247,8 @@ void waiting() {
                 if (r.absent) break;
                 continue;
             }
-            double cpu = value(r.text, "cpu") / value(r.text, "wall_seconds");
-            double mean = value(r.text, "intervalle_moyen");
+            double cpu = value(r.text, "cpu") / value(r.text, "wall");
+            double mean = value(r.text, "mean_interval");
             double images = value(r.text, "images");
             row(figure + ": CPU per wall second", digits(cpu * 100, 2) + " % of a core",
                   cpu_floor > 0 ? "floor (sleeping alone)" : "",
@@ -257,7 +257,7 @@ void waiting() {
             row(figure + ": refresh interval, mean", ms(mean, 5),
                   "1/70.086 s = " + ms(period, 5), times(mean / period));
             row(figure + ": refresh interval, p99 (max) deviation",
-                  ms(value(r.text, "ecart_p99"), 2) + " (" + ms(value(r.text, "ecart_max"), 2) +
+                  ms(value(r.text, "p99_deviation"), 2) + " (" + ms(value(r.text, "max_deviation"), 2) +
                       ")",
                   "", "", "p99 < 1 ms");
             row(figure + ": allocations in the loop",
@@ -288,7 +288,7 @@ void terminal_bytes() {
         std::string key_name;
         double v;
         while (in >> key_name >> v)
-            if (key_name == "rafale") bursts.push_back(v);
+            if (key_name == "burst") bursts.push_back(v);
         if (value(r.text, "exit_status", 0) != 0) {
             row(figure, "failed",
                   "exit status " + std::to_string(int(value(r.text, "exit_status"))));
@@ -323,7 +323,7 @@ void startup() {
                 break;
             }
             values +=
-                (values.empty() ? "" : " / ") + digits(value(r.text, "mediane") * 1e3, 3);
+                (values.empty() ? "" : " / ") + digits(value(r.text, "median") * 1e3, 3);
         }
         std::string figure = std::string(place_name(place)) + ": wirecube / facecube / cullcube";
         if (absent)

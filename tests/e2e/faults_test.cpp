@@ -34,7 +34,7 @@ class DisplayUnavailable : public testing::TestWithParam<Display> {};
 
 TEST_P(DisplayUnavailable, SaysSoOnOneLineAndLeavesNoRecording) {
     // No display server, standard output a pipe: neither a window nor a terminal can open.
-    std::string directory = support::temporary_directory(std::string("affichage_") + GetParam().mode);
+    std::string directory = support::temporary_directory(std::string("display_") + GetParam().mode);
     auto r = run(support::launch(
         "facecube", {{"CUBES_DISPLAY", GetParam().mode}, {"CUBES_RECORD", directory + "/tour.raw"}}));
     EXPECT_EQ(r.exit_status, 1);
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DisplayUnavailable,
                          });
 
 TEST(RecordingUnavailable, EachCauseIsNamedOnOneLine) {
-    std::string directory = support::temporary_directory("enregistrement_impossible");
+    std::string directory = support::temporary_directory("recording_impossible");
     ASSERT_EQ(mkdir((directory + "/directory.raw").c_str(), 0755), 0);
     ASSERT_EQ(symlink("/dev/full", (directory + "/full.raw").c_str()), 0);
     ASSERT_EQ(mkdir((directory + "/locked").c_str(), 0555), 0);
@@ -88,7 +88,7 @@ TEST(RecordingUnavailable, EachCauseIsNamedOnOneLine) {
 struct SmallDisk {
     std::string path;
     bool rises = false;
-    explicit SmallDisk(const std::string& directory) : path(directory + "/disque") {
+    explicit SmallDisk(const std::string& directory) : path(directory + "/disk") {
         mkdir(path.c_str(), 0755);
         rises = mount("cubes", path.c_str(), "tmpfs", 0, "size=256k") == 0;
     }
@@ -98,7 +98,7 @@ struct SmallDisk {
 };
 
 TEST(DiskFull, TheRecordingFailsOnOneLineAndNoPartialFileStays) {
-    SmallDisk disk(support::temporary_directory("disque_plein"));
+    SmallDisk disk(support::temporary_directory("disk_full"));
     if (!disk.rises) GTEST_SKIP() << "mounting a tmpfs needs privileges this run lacks";
     for (const char* program : {"wirecube", "cullcube"}) {
         std::string raw = disk.path + "/tour.raw";
@@ -127,7 +127,7 @@ TEST(StandardStreams, AHeadlessRunNeedsNoStandardOutput) {
     // Closed or read-only, standard output is nobody's business when nothing is shown on it;
     // in particular the recording must not end up behind descriptor 1.
     for (auto output : {Launch::Output::closed, Launch::Output::read_only}) {
-        std::string directory = support::temporary_directory("sortie_fermee");
+        std::string directory = support::temporary_directory("closed_output");
         std::string raw = directory + "/tour.raw";
         auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
                                                {"CUBES_REFRESH", "0"},

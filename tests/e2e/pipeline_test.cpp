@@ -42,7 +42,7 @@ int rows(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')
 // A keystroke waiting on redirected input ends the run before the first frame, and stays there
 // for whatever reads the input next.
 TEST(Keyboard, InputWaitingEndsTheRunUnreadBeforeAnyFrame) {
-    std::string raw = support::temporary_directory("clavier") + "/nothing.raw";
+    std::string raw = support::temporary_directory("keyboard") + "/nothing.raw";
     auto l = support::launch("/bin/sh", no_screen(raw));
     l.arguments = {"-c", support::program_path("cullcube") + "; echo status $?; cat"};
     l.no_input = false;
@@ -60,15 +60,15 @@ TEST(Keyboard, AFileOnStandardInputIsAKeystrokeUntilReadToItsEnd) {
     l.env.push_back({"CUBES_FRAMES", "2"});
     l.arguments = {"-c", "P=" + support::program_path("wirecube") + "; cd " + directory +
                              "; echo k > k.txt; $P < k.txt; echo $?; : > empty.txt;"
-                             " CUBES_RECORD=deux.raw $P < empty.txt; echo $?"};
+                             " CUBES_RECORD=two.raw $P < empty.txt; echo $?"};
     auto r = run(l);
     EXPECT_EQ(r.output, "0\n0\n") << r.errors;
     EXPECT_EQ(support::read_file(directory + "/nothing.raw").size(), 0u);
-    EXPECT_EQ(support::read_file(directory + "/deux.raw").size(), 2u * 64000u);
+    EXPECT_EQ(support::read_file(directory + "/two.raw").size(), 2u * 64000u);
 }
 
 TEST(Keyboard, EndOfInputIsNoKeystroke) {
-    std::string raw = support::temporary_directory("fin_entree") + "/deux.raw";
+    std::string raw = support::temporary_directory("end_of_input") + "/two.raw";
     auto l = support::launch("facecube", no_screen(raw));
     l.env.push_back({"CUBES_FRAMES", "2"});
     auto r = run(l);
@@ -95,7 +95,7 @@ class SettingRefused : public testing::TestWithParam<Refusal> {};
 
 // A bad setting stops the run before anything opens: status 2, one line naming it, no file.
 TEST_P(SettingRefused, ExitsTwoWithOneLineBeforeAnythingOpens) {
-    std::string directory = support::temporary_directory("refus");
+    std::string directory = support::temporary_directory("refusal");
     auto l = support::launch("wirecube", no_screen(directory + "/x.raw"));
     l.env.push_back({"CUBES_FRAMES", "1"});
     l.env.push_back({GetParam().name, GetParam().value});
@@ -128,7 +128,7 @@ TEST(Failures, ARecordingThatCannotBeCreatedStopsTheRun) {
 }
 
 TEST(Failures, NoMemoryForTheFrameStopsBeforeTheDisplayChanges) {
-    std::string directory = support::temporary_directory("memoire");
+    std::string directory = support::temporary_directory("memory");
     auto l = support::launch("facecube", no_screen(directory + "/x.raw"));
     l.env.push_back({"LD_PRELOAD", CUBES_FAILING_MALLOC});
     auto r = run(l);

@@ -60,7 +60,7 @@ TEST_P(Recorder, PngSeriesIsCompleteAfterTheSignal) {
 }
 
 TEST_P(Recorder, LastFramePngIsCompleteAfterTheSignal) {
-    std::string directory = support::temporary_directory("signal_png_derniere");
+    std::string directory = support::temporary_directory("signal_png_last");
     auto r = interrupted("facecube", directory + "/last.png", GetParam());
     ASSERT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(support::files(directory), std::vector<std::string>{"last.png"});

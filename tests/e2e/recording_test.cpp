@@ -190,7 +190,7 @@ class DiskFull : public testing::TestWithParam<Disk> {};
 
 TEST_P(DiskFull, FailsSayingSoAndLeavesNothingHalfWritten) {
     const Disk& d = GetParam();
-    std::string directory = support::temporary_directory("plein");
+    std::string directory = support::temporary_directory("full");
     std::string path = directory + "/" + d.file;
     bool rises = false;
     if (d.plein == Solid::device) {
@@ -237,8 +237,8 @@ TEST_P(DiskFull, FailsSayingSoAndLeavesNothingHalfWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Case, DiskFull,
     testing::Values(
-        Disk{"GifOnDevFull", Solid::device, "plein.gif", "No space left on device"},
-        Disk{"PngOnDevFull", Solid::device, "plein.png", "No space left on device"},
+        Disk{"GifOnDevFull", Solid::device, "full.gif", "No space left on device"},
+        Disk{"PngOnDevFull", Solid::device, "full.png", "No space left on device"},
         Disk{"GifOnTmpfs", Solid::tmpfs, "tour.gif", "No space left on device"},
         Disk{"FramesOnTmpfs", Solid::tmpfs, "f%03d.png", "No space left on device"},
         Disk{"GifOverSizeLimit", Solid::limit, "tour.gif", "File too large", 48 * 1024},
@@ -341,11 +341,11 @@ TEST(Progress, RecordingHeadlessShowsOneLineOfProgressOnATerminal) {
 
 TEST(Progress, AFailureIsToldOnALineOfItsOwn) {
     std::string directory = support::temporary_directory("progression");
-    fs::create_symlink("/dev/full", directory + "/plein.gif");
-    auto t = on_terminal("wirecube", no_display(360, directory + "/plein.gif"), false);
+    fs::create_symlink("/dev/full", directory + "/full.gif");
+    auto t = on_terminal("wirecube", no_display(360, directory + "/full.gif"), false);
     EXPECT_EQ(t.exit_status, 1) << t.write;
     EXPECT_NE(t.write.find("\nwirecube: " + directory +
-                           "/plein.gif: write failed: No space left on device\r\n"),
+                           "/full.gif: write failed: No space left on device\r\n"),
               std::string::npos)
         << t.write;
 }
@@ -354,15 +354,15 @@ TEST(Progress, AFailureIsToldOnALineOfItsOwn) {
 // then the cause is told on it.
 TEST(FailureOnTerminal, TheTerminalIsGivenBackBeforeTheCauseIsTold) {
     std::string directory = support::temporary_directory("terminal");
-    fs::create_symlink("/dev/full", directory + "/plein.gif");
-    Env env = no_display(360, directory + "/plein.gif");
+    fs::create_symlink("/dev/full", directory + "/full.gif");
+    Env env = no_display(360, directory + "/full.gif");
     env[0].second = "terminal";
     auto t = on_terminal("cullcube", env, true);
     EXPECT_EQ(t.exit_status, 1) << t.write;
     EXPECT_TRUE(t.render_modes);
     std::size_t render = t.write.rfind("\x1b[?1049l");
     std::size_t cause = t.write.find("cullcube: " + directory +
-                                     "/plein.gif: write failed: No space left on device\r\n");
+                                     "/full.gif: write failed: No space left on device\r\n");
     ASSERT_NE(render, std::string::npos) << "the alternate screen was never left: " << t.write;
     ASSERT_NE(cause, std::string::npos)
         << t.write.substr(t.write.size() > 300 ? t.write.size() - 300 : 0);

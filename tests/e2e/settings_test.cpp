@@ -44,7 +44,7 @@ class BadSetting : public testing::TestWithParam<const char*> {};
 
 TEST_P(BadSetting, StopsWithStatusTwoAndOneLineBeforeAnythingOpens) {
     std::string program = GetParam();
-    std::string directory = support::temporary_directory("reglages_" + program);
+    std::string directory = support::temporary_directory("settings_" + program);
     for (const auto& r : settings) {
         for (const auto& v : bad_values(r.name, r.good)) {
             // Everything else good, with a display and a recording that would open.

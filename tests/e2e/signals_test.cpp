@@ -84,7 +84,7 @@ struct PipeEnds {
 };
 
 TEST(TwoSignals, ASecondSignalWhileTheFirstIsPendingEndsTheProgramAtOnce) {
-    PipeEnds pipe_ends(support::temporary_directory("deux_signaux"));
+    PipeEnds pipe_ends(support::temporary_directory("two_signals"));
     auto l =
         support::launch("cullcube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", pipe_ends.path}});
     l.signal_after_ms = 400;
@@ -100,7 +100,7 @@ TEST(TwoSignals, ASecondSignalWhileTheFirstIsPendingEndsTheProgramAtOnce) {
 }
 
 TEST(TwoSignals, ASignalDuringTheShutDownEndsTheProgramAtOnce) {
-    PipeEnds pipe_ends(support::temporary_directory("arret_signal"));
+    PipeEnds pipe_ends(support::temporary_directory("stop_signal"));
     // Room for two frames: the third, recorded at shut-down, blocks.
     ASSERT_GE(fcntl(pipe_ends.reading, F_SETPIPE_SZ, 2 * 64000), 2 * 64000);
     auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
@@ -125,7 +125,7 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrNone) {
     // However the two land, during the run or the shut-down, the recording is complete under
     // its name or absent altogether, never partial and never a temporary left behind.
     for (int support_n = 0; support_n < 6; support_n++) {
-        std::string directory = support::temporary_directory("signaux_rapides");
+        std::string directory = support::temporary_directory("quick_signals");
         std::string raw = directory + "/tour.raw";
         auto l = support::launch("facecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
         l.signal_after_ms = 200 + 37 * support_n;
@@ -145,7 +145,7 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrNone) {
 }
 
 TEST(ClosedPipe, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
-    std::string directory = support::temporary_directory("tube_ferme");
+    std::string directory = support::temporary_directory("closed_pipe");
     auto pipe_ends = std::make_unique<PipeEnds>(directory);
     std::thread closing([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -227,9 +227,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTerminal,
 
 TEST(TwoSignalsAtTerminal, ASecondSignalStillGivesTheTerminalBack) {
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
-    std::string directory = support::temporary_directory("terminal_deux_signaux_tube");
+    std::string directory = support::temporary_directory("terminal_two_signals_pipe");
     PipeEnds pipe_ends(directory);
-    InTerminal e("terminal_deux_signaux", "CUBES_RECORD=" + support::quoted(pipe_ends.path));
+    InTerminal e("terminal_two_signals", "CUBES_RECORD=" + support::quoted(pipe_ends.path));
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -242,11 +242,11 @@ TEST(TwoSignalsAtTerminal, ASecondSignalStillGivesTheTerminalBack) {
 
 TEST(TwoSignalsAtTerminal, ASignalDuringTheShutDownStillGivesTheTerminalBack) {
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
-    std::string directory = support::temporary_directory("terminal_arret_tube");
+    std::string directory = support::temporary_directory("terminal_stop_pipe");
     PipeEnds pipe_ends(directory);
     ASSERT_GE(fcntl(pipe_ends.reading, F_SETPIPE_SZ, 2 * 64000), 2 * 64000);
     // Three frames, then the shut-down blocks on the third before the screen is given back.
-    InTerminal e("terminal_arret_signal",
+    InTerminal e("terminal_stop_signal",
                  "CUBES_FRAMES=3 CUBES_REFRESH=0 CUBES_RECORD=" + support::quoted(pipe_ends.path));
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
@@ -261,7 +261,7 @@ TEST(TerminalLost, ClosingTheTerminalEndsTheRunWithTheRecordingWholeOrAbsent) {
     // The terminal goes away under the program: its writes fail and the hang-up comes, maybe
     // twice (from the terminal and from the shell). It must end, not hang on a dead terminal.
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
-    InTerminal e("terminal_perdu", "CUBES_RECORD=tour.raw");
+    InTerminal e("terminal_lost", "CUBES_RECORD=tour.raw");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -284,7 +284,7 @@ TEST(TerminalReadOnly, ATerminalOutputThatCannotBeWrittenEndsOnOneLine) {
     // Standard output is the terminal, opened read-only: the picture cannot be written, the run
     // ends with the cause, and the terminal's modes are as they were.
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
-    InTerminal e("terminal_lecture_seule", "", "cullcube", " 1</dev/tty");
+    InTerminal e("terminal_read_only", "", "cullcube", " 1</dev/tty");
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     EXPECT_EQ(support::read_text(e.directory + "/exit_status"), "1\n");
     EXPECT_EQ(support::read_text(e.directory + "/after"), support::read_text(e.directory + "/before"));
@@ -308,7 +308,7 @@ class SignalToWindow : public testing::TestWithParam<Case> {
 
 TEST_P(SignalToWindow, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
     auto [program, sig] = GetParam();
-    std::string directory = support::temporary_directory(std::string("fenetre_signal_") + program);
+    std::string directory = support::temporary_directory(std::string("window_signal_") + program);
     auto l = support::launch(program, {{"DISPLAY", server.display},
                                           {"CUBES_DISPLAY", "window"},
                                           {"CUBES_RECORD", directory + "/tour.raw"}});
@@ -323,7 +323,7 @@ TEST_P(SignalToWindow, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
 
 TEST_P(SignalToWindow, ASecondSignalEndsItAtOnce) {
     auto [program, sig] = GetParam();
-    PipeEnds pipe_ends(support::temporary_directory(std::string("fenetre_deux_") + program));
+    PipeEnds pipe_ends(support::temporary_directory(std::string("window_two_") + program));
     auto l = support::launch(program, {{"DISPLAY", server.display},
                                           {"CUBES_DISPLAY", "window"},
                                           {"CUBES_RECORD", pipe_ends.path}});

@@ -136,7 +136,7 @@ TEST_P(Terminal, ShowsTheTurningCubeAndGivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, Terminal,
-    testing::Values(Case{"couleurs_24_bits", "truecolor", "4:3", pc::ColourDepth::true_colour,
+    testing::Values(Case{"colours_24_bits", "truecolor", "4:3", pc::ColourDepth::true_colour,
                         pc::Aspect::crt_4_3},
                     Case{"xterm_256", "", "1:1", pc::ColourDepth::xterm_256, pc::Aspect::square_1_1}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });

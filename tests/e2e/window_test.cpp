@@ -239,7 +239,7 @@ Seen look(const XServer& x, const std::string& id, const Course& course, int fra
         if (found == 0 && seen.first_image.rgb.empty()) seen.wrong_pixels = minus;
         if (found == -2) {
             std::string path =
-                directory + "/inconnue" + std::to_string(seen.unknowns.size()) + ".ppm";
+                directory + "/unknown" + std::to_string(seen.unknowns.size()) + ".ppm";
             write_ppm(c, path);
             auto e = gaps(c, where, expected_values[near]);
             seen.unknowns.push_back(
@@ -314,7 +314,7 @@ class Image : public Window, public testing::WithParamInterface<ImageCase> {};
 TEST_P(Image, ShowsEachFrameThroughThePaletteAtTheWindowScale) {
     const ImageCase& cases = GetParam();
     constexpr int frames = 6;
-    std::string directory = support::temporary_directory(std::string("fenetre_") + cases.name);
+    std::string directory = support::temporary_directory(std::string("window_") + cases.name);
     auto l = support::launch(cases.program, {{"DISPLAY", server->display},
                                               {"CUBES_DISPLAY", "window"},
                                               {"CUBES_REFRESH", "2"},
@@ -347,9 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ImageCase{"wirecube", "4:3", 0, 0, full_4_3, "wirecube"},
                     ImageCase{"facecube", "4:3", 0, 0, full_4_3, "facecube"},
                     ImageCase{"cullcube", "4:3", 0, 0, full_4_3, "cullcube"},
-                    ImageCase{"facecube", "1:1", 0, 0, full_1_1, "facecube_carre"},
+                    ImageCase{"facecube", "1:1", 0, 0, full_1_1, "facecube_square"},
                     ImageCase{"facecube", "4:3", 1000, 600, wide_4_3, "facecube_large"},
-                    ImageCase{"cullcube", "1:1", 960, 720, top_1_1, "cullcube_haut"}),
+                    ImageCase{"cullcube", "1:1", 960, 720, top_1_1, "cullcube_tall"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Full screen needs a window manager to grant it, as on a desktop.
@@ -422,7 +422,7 @@ Rect fullscreen(int l, int h) {
 
 TEST_F(ManagedWindow, StartsFullScreenWhenAsked) {
     constexpr int frames = 6;
-    std::string directory = support::temporary_directory("fenetre_plein_ecran");
+    std::string directory = support::temporary_directory("window_fullscreen");
     auto l = support::launch("facecube", {{"DISPLAY", server->display},
                                            {"CUBES_DISPLAY", "window"},
                                            {"CUBES_FULLSCREEN", "1"},

@@ -89,22 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
     Case, Projection,
     testing::Values(
         // Truncation goes toward zero: -0.5 gives 0, not -1.
-        ProjectionCase{"vers_zero", {-160.5f, 0.75f, 200.0f}, 0, 100, 200.0f},
-        ProjectionCase{"moins_un", {-161.5f, 0.0f, 200.0f}, -1, 100, 200.0f},
+        ProjectionCase{"towards_zero", {-160.5f, 0.75f, 200.0f}, 0, 100, 200.0f},
+        ProjectionCase{"minus_one", {-161.5f, 0.0f, 200.0f}, -1, 100, 200.0f},
         // A zero depth becomes 1 in the vertex itself.
-        ProjectionCase{"z_nul", {1.0f, 2.0f, 0.0f}, 360, 500, 1.0f},
-        ProjectionCase{"z_nul_negatif", {1.0f, 2.0f, -0.0f}, 360, 500, 1.0f},
+        ProjectionCase{"z_zero", {1.0f, 2.0f, 0.0f}, 360, 500, 1.0f},
+        ProjectionCase{"z_negative_zero", {1.0f, 2.0f, -0.0f}, 360, 500, 1.0f},
         // x * (200 / z) is 59.99999999999999 here; (x * 200) / z would be 60, and a float k
         // would give 60.0000009.
-        ProjectionCase{"quotient_d_abord", {-11.0f, 0.0f, 22.0f}, 59, 100, 22.0f},
-        ProjectionCase{"derriere_reflechi", {20.0f, -20.0f, -80.0f}, 110, 150, -80.0f},
-        ProjectionCase{"juste_sous_le_max", {32607.9f, -32867.9f, 200.0f}, 32767, -32767, 200.0f},
-        ProjectionCase{"sature", {32608.0f, -32868.5f, 200.0f}, 32767, -32768, 200.0f},
-        ProjectionCase{"tres_loin", {1e6f, -1e6f, 200.0f}, 32767, -32768, 200.0f},
-        ProjectionCase{"profondeur_infime", {1.0f, -1.0f, 1e-30f}, 32767, -32768, 1e-30f},
-        ProjectionCase{"infinis", {inf, -inf, 200.0f}, 32767, -32768, 200.0f},
+        ProjectionCase{"quotient_first", {-11.0f, 0.0f, 22.0f}, 59, 100, 22.0f},
+        ProjectionCase{"behind_mirrored", {20.0f, -20.0f, -80.0f}, 110, 150, -80.0f},
+        ProjectionCase{"just_under_the_max", {32607.9f, -32867.9f, 200.0f}, 32767, -32767, 200.0f},
+        ProjectionCase{"saturated", {32608.0f, -32868.5f, 200.0f}, 32767, -32768, 200.0f},
+        ProjectionCase{"very_far", {1e6f, -1e6f, 200.0f}, 32767, -32768, 200.0f},
+        ProjectionCase{"tiny_depth", {1.0f, -1.0f, 1e-30f}, 32767, -32768, 1e-30f},
+        ProjectionCase{"infinities", {inf, -inf, 200.0f}, 32767, -32768, 200.0f},
         ProjectionCase{"x_nan", {nan, 0.0f, 200.0f}, 0, 100, 200.0f},
-        ProjectionCase{"profondeur_infinie", {inf, 5.0f, inf}, 0, 100, inf},
+        ProjectionCase{"infinite_depth", {inf, 5.0f, inf}, 0, 100, inf},
         ProjectionCase{"z_nan", {5.0f, 5.0f, nan}, 0, 0, nan}),
     [](const testing::TestParamInfo<ProjectionCase>& i) { return std::string(i.param.name); });
 

@@ -107,33 +107,33 @@ const std::vector<Pixel> row_10 = {{10, 10}, {11, 10}, {12, 10}, {13, 10}, {14, 
 INSTANTIATE_TEST_SUITE_P(
     Case, WirecubeEdge,
     testing::Values(
-        WireCase{"aucune_arete", 2, two_points, 0, {{0, 1}}, {}},
-        WireCase{"compte_negatif", 2, two_points, -3, {{0, 1}}, {}},
-        WireCase{"indices_egaux", 2, two_points, 1, {{1, 1}}, {{14, 11}}},
+        WireCase{"no_edge", 2, two_points, 0, {{0, 1}}, {}},
+        WireCase{"negative_count", 2, two_points, -3, {{0, 1}}, {}},
+        WireCase{"equal_indices", 2, two_points, 1, {{1, 1}}, {{14, 11}}},
         WireCase{"meme_pixel", 2, {{40, 40}, {40, 40}}, 1, {{0, 1}}, {{40, 40}}},
         // The direction of an edge decides the row it is drawn on.
-        WireCase{"dans_l_ordre", 2, two_points, 1, {{0, 1}}, row_10},
-        WireCase{"a_l_envers",
+        WireCase{"in_order", 2, two_points, 1, {{0, 1}}, row_10},
+        WireCase{"reversed",
                2,
                two_points,
                1,
                {{1, 0}},
                {{10, 11}, {11, 11}, {12, 11}, {13, 11}, {14, 11}}},
         // Edges naming a vertex the object lacks are skipped; the others are drawn.
-        WireCase{"indices_hors_objet",
+        WireCase{"indices_outside_object",
                2,
                two_points,
                6,
                {{0, 2}, {-1, 0}, {1, 100}, {0, 1}, {32767, 0}, {0, -32768}},
                row_10},
-        WireCase{"plus_de_sommets_que_l_objet_n_en_a",
+        WireCase{"more_vertices_than_the_object_has",
                500,
                two_points,
                2,
                {{0, 150}, {0, 1}},
                row_10},
-        WireCase{"sommet_hors_cadre", 2, {{-50, 20}, {-40, 22}}, 1, {{0, 1}}, {}},
-        WireCase{"entre_dans_le_cadre", 2, {{-2, 0}, {2, 0}}, 1, {{0, 1}}, {{0, 0}, {1, 0}, {2, 0}}}),
+        WireCase{"vertex_outside_frame", 2, {{-50, 20}, {-40, 22}}, 1, {{0, 1}}, {}},
+        WireCase{"enters_the_frame", 2, {{-2, 0}, {2, 0}}, 1, {{0, 1}}, {{0, 0}, {1, 0}, {2, 0}}}),
     [](const testing::TestParamInfo<WireCase>& i) { return std::string(i.param.name); });
 
 TEST(Wirecube, ACountBeyondTheRecordStopsAtItsLastEdge) {
@@ -277,13 +277,13 @@ TEST_P(Orientation, CullcubeDrawsOnlyClockwiseFaces) {
 INSTANTIATE_TEST_SUITE_P(
     Case, Orientation,
     testing::Values(
-        FaceCase{"horaire", {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 100, true},
+        FaceCase{"clockwise", {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 100, true},
         FaceCase{"antihoraire", {{10, 20}, {20, 20}, {20, 10}, {10, 10}}, 100, false},
         // The fourth corner takes part in the fill only: a, b, c on one line is edge-on.
-        FaceCase{"trois_alignes", {{10, 10}, {20, 10}, {30, 10}, {20, 30}}, 190, false},
-        FaceCase{"grande_horaire", {{0, 0}, {180, 0}, {180, 180}, {180, 180}}, 16110, true},
+        FaceCase{"three_aligned", {{10, 10}, {20, 10}, {30, 10}, {20, 30}}, 190, false},
+        FaceCase{"large_clockwise", {{0, 0}, {180, 0}, {180, 180}, {180, 180}}, 16110, true},
         // The facing value is 16-bit: twice an area beyond 32767 wraps to the other sign.
-        FaceCase{"aire_au_dela_de_16_bits", {{0, 0}, {200, 0}, {0, 200}, {0, 200}}, 19900, false}),
+        FaceCase{"area_beyond_16_bits", {{0, 0}, {200, 0}, {0, 200}, {0, 200}}, 19900, false}),
     [](const testing::TestParamInfo<FaceCase>& i) { return std::string(i.param.name); });
 
 // Six separate squares, one per face, all turned towards the eye.

@@ -49,23 +49,23 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"point", 7, 9, 7, 9, 31, {{7, 9}}},
         LineCase{"horizontal", 10, 5, 14, 5, 31, {{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}}},
         LineCase{
-            "horizontale_retour", 14, 5, 10, 5, 31, {{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}}},
+            "horizontal_back", 14, 5, 10, 5, 31, {{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}}},
         LineCase{"vertical", 0, 0, 0, 3, 31, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
-        LineCase{"diagonale", 0, 0, 3, 3, 31, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-        LineCase{"diagonale_montante", 3, 0, 0, 3, 31, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},
+        LineCase{"diagonal", 0, 0, 3, 3, 31, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        LineCase{"rising_diagonal", 3, 0, 0, 3, 31, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},
         // Along x the row changes only once the error passes a whole xdiff: the end point
         // stays unlit and the direction decides which row is drawn.
-        LineCase{"pente_4_1", 0, 0, 4, 1, 31, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
-        LineCase{"pente_4_1_retour", 4, 1, 0, 0, 31, {{4, 1}, {3, 1}, {2, 1}, {1, 1}, {0, 1}}},
-        LineCase{"pente_4_2", 0, 0, 4, 2, 31, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}}},
-        LineCase{"pente_3_2", 0, 0, 3, 2, 31, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        LineCase{"slope_4_1", 0, 0, 4, 1, 31, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+        LineCase{"slope_4_1_back", 4, 1, 0, 0, 31, {{4, 1}, {3, 1}, {2, 1}, {1, 1}, {0, 1}}},
+        LineCase{"slope_4_2", 0, 0, 4, 2, 31, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}}},
+        LineCase{"slope_3_2", 0, 0, 3, 2, 31, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
         // Along y the column moves as soon as the error is positive.
-        LineCase{"raide_1_4", 0, 0, 1, 4, 31, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
-        LineCase{"raide_1_4_retour", 1, 4, 0, 0, 31, {{1, 4}, {0, 3}, {0, 2}, {0, 1}, {0, 0}}},
-        LineCase{"raide_2_4", 0, 0, 2, 4, 31, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
-        LineCase{"dernier_octet", 319, 199, 319, 199, 31, {{319, 199}}},
-        LineCase{"couleur_0", 5, 5, 7, 5, 0, {{5, 5}, {6, 5}, {7, 5}}},
-        LineCase{"couleur_255", 5, 5, 5, 7, 255, {{5, 5}, {5, 6}, {5, 7}}}),
+        LineCase{"steep_1_4", 0, 0, 1, 4, 31, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
+        LineCase{"steep_1_4_back", 1, 4, 0, 0, 31, {{1, 4}, {0, 3}, {0, 2}, {0, 1}, {0, 0}}},
+        LineCase{"steep_2_4", 0, 0, 2, 4, 31, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+        LineCase{"last_byte", 319, 199, 319, 199, 31, {{319, 199}}},
+        LineCase{"colour_0", 5, 5, 7, 5, 0, {{5, 5}, {6, 5}, {7, 5}}},
+        LineCase{"colour_255", 5, 5, 5, 7, 255, {{5, 5}, {5, 6}, {5, 7}}}),
     [](const testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
 
 TEST(Ligne, SinglePointIsByte2887) {
@@ -175,18 +175,18 @@ TEST_P(LineOffFrame, ShowsWhatTheUnboundedWalkLightsInsideTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Case, LineOffFrame,
-    testing::Values(OffFrameCase{"entre_par_la_gauche", -50, 20, 100, 80, 101},
-                    OffFrameCase{"sort_en_bas_a_droite", 300, 190, 400, 260, 15},
+    testing::Values(OffFrameCase{"enters_from_the_left", -50, 20, 100, 80, 101},
+                    OffFrameCase{"leaves_bottom_right", 300, 190, 400, 260, 15},
                     OffFrameCase{"traverse", -100, -30, 420, 230, 320},
-                    OffFrameCase{"raide_traverse_le_haut", 160, -300, 170, 300, 200},
-                    OffFrameCase{"frole_le_coin", -4, 4, 4, -4, 1},
-                    OffFrameCase{"passe_a_cote_du_coin", -5, 3, 3, -5, 0},
-                    OffFrameCase{"toute_a_gauche", -10, -10, -5, 300, 0},
-                    OffFrameCase{"rangee_200", 0, 200, 319, 200, 0},
-                    OffFrameCase{"colonne_320", 320, 0, 320, 199, 0},
-                    OffFrameCase{"rangee_moins_1", 0, -1, 319, -1, 0},
-                    OffFrameCase{"de_la_rangee_200_vers_le_haut", 10, 200, 30, 180, 20},
-                    OffFrameCase{"point_dehors", 320, 200, 320, 200, 0}),
+                    OffFrameCase{"steep_crosses_the_top", 160, -300, 170, 300, 200},
+                    OffFrameCase{"grazes_the_corner", -4, 4, 4, -4, 1},
+                    OffFrameCase{"passes_beside_the_corner", -5, 3, 3, -5, 0},
+                    OffFrameCase{"all_the_way_left", -10, -10, -5, 300, 0},
+                    OffFrameCase{"row_200", 0, 200, 319, 200, 0},
+                    OffFrameCase{"column_320", 320, 0, 320, 199, 0},
+                    OffFrameCase{"row_minus_1", 0, -1, 319, -1, 0},
+                    OffFrameCase{"from_row_200_upwards", 10, 200, 30, 180, 20},
+                    OffFrameCase{"point_outside", 320, 200, 320, 200, 0}),
     [](const testing::TestParamInfo<OffFrameCase>& i) { return std::string(i.param.name); });
 
 // At the ends of the 16-bit range a canvas would be too large; the closed form says which
@@ -212,13 +212,13 @@ TEST_P(ExtremeLine, LightsTheClosedFormPixelsThatFallInside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Case, ExtremeLine,
-    testing::Values(ExtremeCase{"diagonale_entiere", -32768, -32768, 32767, 32767},
-                    ExtremeCase{"diagonale_inverse", 32767, -32768, -32768, 32767},
-                    ExtremeCase{"rangee_100", -32768, 100, 32767, 100},
-                    ExtremeCase{"colonne_160", 160, 32767, 160, -32768},
-                    ExtremeCase{"pente_douce", -32768, -1000, 32767, 1200},
-                    ExtremeCase{"pente_raide", -700, -32768, 900, 32767},
-                    ExtremeCase{"depuis_le_centre", 160, 100, -32768, 32767}),
+    testing::Values(ExtremeCase{"whole_diagonal", -32768, -32768, 32767, 32767},
+                    ExtremeCase{"reverse_diagonal", 32767, -32768, -32768, 32767},
+                    ExtremeCase{"row_100", -32768, 100, 32767, 100},
+                    ExtremeCase{"column_160", 160, 32767, 160, -32768},
+                    ExtremeCase{"gentle_slope", -32768, -1000, 32767, 1200},
+                    ExtremeCase{"steep_slope", -700, -32768, 900, 32767},
+                    ExtremeCase{"from_the_centre", 160, 100, -32768, 32767}),
     [](const testing::TestParamInfo<ExtremeCase>& i) { return std::string(i.param.name); });
 
 TEST(Ligne, CanvasWalkAndClosedFormAgree) {

@@ -92,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
                 [](int y) {
                     return y < 10 ? std::pair{0, y + 1} : nothing(y);
                 }},
-        PolyCase{"triangle_droit",
+        PolyCase{"right_triangle",
                 {{10, 0}, {10, 10}, {0, 10}},
                 55,
                 [](int y) {
                     return y < 10 ? std::pair{9 - y, 10} : nothing(y);
                 }},
-        PolyCase{"losange",
+        PolyCase{"diamond",
                 {{10, 0}, {20, 10}, {10, 20}, {0, 10}},
                 200,
                 [](int y) {
@@ -114,22 +114,22 @@ INSTANTIATE_TEST_SUITE_P(
                     return y < 10 ? std::pair{0, 20} : nothing(y);
                 }},
         // The sloping edge's x is carried by repeated addition: on row 9 it is just below 1.
-        PolyCase{"erreur_cumulee_vide", {{0, 0}, {1, 10}, {0, 10}}, 0, nothing},
-        PolyCase{"erreur_cumulee_un_pixel",
+        PolyCase{"accumulated_error_empty", {{0, 0}, {1, 10}, {0, 10}}, 0, nothing},
+        PolyCase{"accumulated_error_one_pixel",
                 {{0, 0}, {1, 5}, {0, 5}},
                 1,
                 [](int y) {
                     return y == 4 ? std::pair{0, 1} : nothing(y);
                 }},
-        PolyCase{"une_rangee", {{5, 5}, {15, 5}, {25, 5}}, 0, nothing},
+        PolyCase{"one_row", {{5, 5}, {15, 5}, {25, 5}}, 0, nothing},
         PolyCase{"two_points", {{5, 5}, {15, 9}}, 0, nothing}, PolyCase{"un_point", {{5, 5}}, 0, nothing},
-        PolyCase{"bord_droit_et_bas",
+        PolyCase{"right_and_bottom_edge",
                 {{300, 180}, {320, 180}, {320, 200}, {300, 200}},
                 400,
                 [](int y) {
                     return y >= 180 ? std::pair{300, 320} : nothing(y);
                 }},
-        PolyCase{"cadre_entier",
+        PolyCase{"whole_frame",
                 {{0, 0}, {320, 0}, {320, 200}, {0, 200}},
                 64000,
                 [](int) {
@@ -316,23 +316,23 @@ TEST_P(PolygonOffFrame, ShowsWhatTheUnboundedFillerFillsInsideTheFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Case, PolygonOffFrame,
     testing::Values(
-        OffFrameCase{"deborde_a_gauche", {{-30, 50}, {40, 50}, {40, 90}, {-30, 90}}, 1600},
-        OffFrameCase{"deborde_en_haut", {{-100, -250}, {300, 120}, {50, 180}}, 35030},
-        OffFrameCase{"deborde_en_bas_a_droite", {{250, 150}, {500, 170}, {380, 420}}, 2748},
+        OffFrameCase{"overflows_left", {{-30, 50}, {40, 50}, {40, 90}, {-30, 90}}, 1600},
+        OffFrameCase{"overflows_top", {{-100, -250}, {300, 120}, {50, 180}}, 35030},
+        OffFrameCase{"overflows_bottom_right", {{250, 150}, {500, 170}, {380, 420}}, 2748},
         OffFrameCase{
-            "couvre_le_cadre", {{-300, -300}, {600, -200}, {500, 500}, {-200, 450}}, 64000},
+            "covers_the_frame", {{-300, -300}, {600, -200}, {500, 500}, {-200, 450}}, 64000},
         OffFrameCase{"tout_a_gauche", {{-200, 10}, {-10, 10}, {-10, 100}, {-200, 100}}, 0},
-        OffFrameCase{"un_apres_le_bord", {{300, 190}, {321, 190}, {321, 201}, {300, 201}}, 200},
-        OffFrameCase{"rangee_moins_1", {{10, -1}, {20, -1}, {20, 5}, {10, 5}}, 50},
+        OffFrameCase{"one_past_the_edge", {{300, 190}, {321, 190}, {321, 201}, {300, 201}}, 200},
+        OffFrameCase{"row_minus_1", {{10, -1}, {20, -1}, {20, 5}, {10, 5}}, 50},
         OffFrameCase{"concave_a_gauche", {{-50, 20}, {100, 60}, {-50, 100}, {30, 60}}, 2198},
-        OffFrameCase{"face_un_coin_dehors", {{150, 100}, {330, 60}, {340, 210}, {140, 190}}, 20361},
+        OffFrameCase{"face_one_corner_outside", {{150, 100}, {330, 60}, {340, 210}, {140, 190}}, 20361},
         OffFrameCase{"tout_le_16_bits",
                      {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}},
                      64000},
         OffFrameCase{"grand_triangle", {{-32768, -32768}, {32767, -32000}, {-32768, 32767}}, 54885},
-        OffFrameCase{"du_centre_a_l_infini", {{160, 100}, {32767, 32767}, {-32768, 32767}}, 10100},
+        OffFrameCase{"from_centre_to_infinity", {{160, 100}, {32767, 32767}, {-32768, 32767}}, 10100},
         OffFrameCase{"lame_oblique", {{-32768, 32767}, {32767, -32768}, {32767, -32760}}, 3},
-        OffFrameCase{"diagonale_du_16_bits", {{0, -32768}, {320, 32767}, {0, 32767}}, 32000}),
+        OffFrameCase{"diagonal_of_16_bits", {{0, -32768}, {320, 32767}, {0, 32767}}, 32000}),
     [](const testing::TestParamInfo<OffFrameCase>& i) { return std::string(i.param.name); });
 
 } // namespace

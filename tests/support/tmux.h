@@ -53,7 +53,7 @@ class Tmux {
   public:
     Tmux(int columns, int rows) {
         static int counter = 0;
-        name_ = "cubes_essai_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+        name_ = "cubes_trial_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
         tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
              std::to_string(rows) + " " + quoted("env PS1='$ ' bash --norc --noprofile -i"));
     }

@@ -39,14 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
     Case, ChangedZone,
     testing::Values(ZoneCase{"nothing", {}, {0, 0, 0, 0}},
                     ZoneCase{"premier_pixel", {{0, 0}}, {0, 0, 1, 1}},
-                    ZoneCase{"dernier_pixel", {{319, 199}}, {319, 199, 320, 200}},
+                    ZoneCase{"last_pixel", {{319, 199}}, {319, 199, 320, 200}},
                     // Either side of an eight-pixel boundary, where the scan changes stride.
-                    ZoneCase{"a_cheval", {{7, 3}, {8, 3}}, {7, 3, 9, 4}},
-                    ZoneCase{"fin_de_mot", {{15, 50}}, {15, 50, 16, 51}},
+                    ZoneCase{"straddling", {{7, 3}, {8, 3}}, {7, 3, 9, 4}},
+                    ZoneCase{"end_of_word", {{15, 50}}, {15, 50, 16, 51}},
                     // The box spans both: the left from one row, the right from another.
-                    ZoneCase{"deux_coins", {{300, 10}, {5, 150}}, {5, 10, 301, 151}},
+                    ZoneCase{"two_corners", {{300, 10}, {5, 150}}, {5, 10, 301, 151}},
                     ZoneCase{
-                        "ligne_entiere", {{0, 100}, {160, 100}, {319, 100}}, {0, 100, 320, 101}}),
+                        "whole_line", {{0, 100}, {160, 100}, {319, 100}}, {0, 100, 320, 101}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ScaleCase {
