@@ -13,7 +13,7 @@
 #include "display/ecran.h"
 #include "display/virtuel.h"
 #include "geometry/cube.h"
-#include "geometry/matrice.h"
+#include "programs/matrice_objet.h"
 #include "geometry/transformation.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
@@ -37,10 +37,7 @@ void prepare() {
 }
 
 void matrix_of(std::int16_t angle) {
-    ident_matrice(matrice);
-    echelle(matrice, 20.0f, 20.0f, 20.0f);
-    rotation(matrice, angle, angle, angle);
-    translation(matrice, 0.0f, 0.0f, -100.0f);
+    matrice_objet(matrice, angle);
 }
 
 // One iteration is a whole turn, as the frame loop runs it between two retrace waits.

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/mode13h.h"
+
 namespace cubes {
 
-inline constexpr int largeur_ecran = 320;
-inline constexpr int hauteur_ecran = 200;
+inline constexpr int largeur_ecran = pc::mode13h_width;
+inline constexpr int hauteur_ecran = pc::mode13h_height;
 inline constexpr int taille_ecran = largeur_ecran * hauteur_ecran;
 
 // Allocated before main runs, released at shut-down.

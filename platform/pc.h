@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/mode13h.h"
+
 namespace pc {
 
-// Video memory at segment A000h; mode 13h shows its first 64000 bytes.
+// Video memory at segment A000h; mode 13h shows its first mode13h_size bytes.
 inline constexpr std::size_t video_memory_size = 0x10000;
 extern std::uint8_t video_memory[video_memory_size];
 

@@ -25,8 +25,6 @@
 namespace pc {
 namespace {
 
-constexpr std::size_t image_size = 64000;
-
 Settings settings;
 std::unique_ptr<Display> display;
 std::unique_ptr<Recorder> recorder;

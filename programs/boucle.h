@@ -6,6 +6,7 @@
 #include "display/ecran.h"
 #include "geometry/cube.h"
 #include "geometry/matrice.h"
+#include "programs/matrice_objet.h"
 #include "geometry/transformation.h"
 #include "platform/pc.h"
 
@@ -19,10 +20,7 @@ template <typename Objet> void demo(void (*dessine_objet)(Objet*)) {
     initialise_objet(&cube);
     while (!pc::kbhit()) {
         efface_virtuel();
-        ident_matrice(matrice);
-        echelle(matrice, 20.0f, 20.0f, 20.0f);
-        rotation(matrice, angle, angle, angle);
-        translation(matrice, 0.0f, 0.0f, -100.0f);
+        matrice_objet(matrice, angle);
         transformation(&cube, matrice);
         dessine_objet(&cube);
         attente_vbl();

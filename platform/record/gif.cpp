@@ -8,6 +8,7 @@
 #include <gif_lib.h>
 #include <vector>
 
+#include "platform/mode13h.h"
 #include "platform/recorder.h"
 #include "platform/palette.h"
 #include "platform/record/gif_cadence.h"
@@ -16,8 +17,7 @@
 namespace pc {
 namespace {
 
-constexpr int width = 320, height = 200;
-constexpr std::size_t image_size = std::size_t(width) * height;
+constexpr int width = mode13h_width, height = mode13h_height;
 
 struct Rectangle {
     int x = 0, y = 0, l = 0, h = 0;
@@ -48,7 +48,7 @@ class GifRecorder final : public Recorder {
 
     bool open(const std::string& path, const Settings& settings, std::string& error) override {
         cadence_ = GifCadence(settings.refresh);
-        rectangle_.reserve(image_size); // the largest changed rectangle, allocated once, here
+        rectangle_.reserve(mode13h_size); // the largest changed rectangle, allocated once, here
         if (!output_.open(path, error)) return false;
         int code = 0;
         gif_ = EGifOpen(this, write_bytes, &code);
@@ -69,7 +69,7 @@ class GifRecorder final : public Recorder {
         if (!cadence_.keep(k)) return true;
         // A kept frame waits until the next one is kept, which fixes how long it lasts.
         Kept& r = kept_[kept_count_++];
-        std::memcpy(r.pixels.data(), pixels, image_size);
+        std::memcpy(r.pixels.data(), pixels, mode13h_size);
         r.instant = cadence_.instant(k);
         if (kept_count_ < 3) return true;
         if (!write_image(kept_[0].pixels.data(), kept_[1].instant - kept_[0].instant))
@@ -120,7 +120,7 @@ class GifRecorder final : public Recorder {
 
   private:
     struct Kept {
-        std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(image_size);
+        std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(mode13h_size);
         std::int64_t instant = 0;
     };
 
@@ -179,7 +179,7 @@ class GifRecorder final : public Recorder {
     std::uint64_t presented_ = 0;
     std::array<Kept, 3> kept_;
     int kept_count_ = 0;
-    std::vector<std::uint8_t> seen_ = std::vector<std::uint8_t>(image_size); // what a viewer shows
+    std::vector<std::uint8_t> seen_ = std::vector<std::uint8_t>(mode13h_size); // what a viewer shows
     std::vector<std::uint8_t> rectangle_;
     std::uint64_t written_ = 0;
 };

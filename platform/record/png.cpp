@@ -5,6 +5,7 @@
 #include <png.h>
 #include <vector>
 
+#include "platform/mode13h.h"
 #include "platform/recorder.h"
 #include "platform/palette.h"
 #include "platform/output_file.h"
@@ -12,8 +13,7 @@
 namespace pc {
 namespace {
 
-constexpr int width = 320, height = 200;
-constexpr std::size_t image_size = std::size_t(width) * height;
+constexpr int width = mode13h_width, height = mode13h_height;
 
 // The path's integer field, taken apart once so that naming a frame formats nothing the user
 // wrote.
@@ -119,7 +119,7 @@ class PngRecorder final : public Recorder {
         if (per_frame_)
             pattern_ = split(path);
         else
-            last_.reserve(image_size); // kept frame by frame, allocated once, here
+            last_.reserve(mode13h_size); // kept frame by frame, allocated once, here
         // The first file is created now, so that a path that cannot be made stops the run
         // before it starts.
         return output_.open(name(0), error);
@@ -127,7 +127,7 @@ class PngRecorder final : public Recorder {
 
     bool image(const std::uint8_t* pixels, std::string& error) override {
         if (!per_frame_) {
-            last_.assign(pixels, pixels + image_size);
+            last_.assign(pixels, pixels + mode13h_size);
             return true;
         }
         if (number_ > 0 && !output_.open(name(number_), error)) return false;

@@ -1,11 +1,10 @@
-// Every presented frame as its 64000 palette indices, one after another.
+// Every presented frame as its mode 13h palette indices, one after another.
+#include "platform/mode13h.h"
 #include "platform/recorder.h"
 #include "platform/output_file.h"
 
 namespace pc {
 namespace {
-
-constexpr std::size_t image_size = 64000;
 
 class RawRecorder final : public Recorder {
   public:
@@ -13,7 +12,7 @@ class RawRecorder final : public Recorder {
         return output_.open(path, error);
     }
     bool image(const std::uint8_t* pixels, std::string& error) override {
-        return output_.write(pixels, image_size, error);
+        return output_.write(pixels, mode13h_size, error);
     }
     bool finish(std::string& error) override { return output_.finish(error); }
     void abandon() override { output_.abandon(); }

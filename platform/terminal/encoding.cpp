@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/mode13h.h"
+
 namespace pc {
 
 namespace {
 
-constexpr int image_width = 320;
-constexpr int image_height = 200;
+constexpr int image_width = mode13h_width;
+constexpr int image_height = mode13h_height;
 
 // UTF-8 for the three glyphs: upper half, full block, and a space, which shows the background.
 constexpr const char upper_half[] = "\xE2\x96\x80";

@@ -11,11 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/mode13h.h"
 #include "platform/window/layout.h"
 
 namespace pc {
 
-constexpr int image_width = 320, image_height = 200;
+constexpr int image_width = mode13h_width, image_height = mode13h_height;
 
 // The nearest-neighbour choice of SDL's software renderer, kept so that the window shows the
 // very pixels it showed through that renderer: steps of 16.16 fixed point, each window pixel

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geometry/matrice.h"
+#include "programs/matrice_objet.h"
 
 namespace {
 
@@ -119,9 +120,8 @@ TEST(Matrix, ProductAddsItsFourTermsLeftToRight) {
 
 TEST(Matrix, FrameZeroChainIsExact) {
     _mat4x4 m;
-    cubes::ident_matrice(m);
-    cubes::echelle(m, 20.0f, 20.0f, 20.0f);
-    cubes::translation(m, 0.0f, 0.0f, -100.0f);
+    cubes::precalc();
+    cubes::matrice_objet(m, 0);
     EXPECT_TRUE(exactly(m, {{{20, 0, 0, 0}, {0, 20, 0, 0}, {0, 0, 20, 0}, {0, 0, -100, 1}}}));
 }
 

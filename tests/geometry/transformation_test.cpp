@@ -9,6 +9,7 @@
 
 #include "geometry/matrice.h"
 #include "geometry/transformation.h"
+#include "programs/matrice_objet.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 void frame_zero_matrix(_mat4x4 m) {
     cubes::precalc();
-    cubes::ident_matrice(m);
-    cubes::echelle(m, 20.0f, 20.0f, 20.0f);
-    cubes::rotation(m, 0, 0, 0);
-    cubes::translation(m, 0.0f, 0.0f, -100.0f);
+    cubes::matrice_objet(m, 0);
 }
 
 struct VertexCase {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "geometry/cube.h"
-#include "geometry/matrice.h"
+#include "programs/matrice_objet.h"
 #include "geometry/transformation.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
@@ -25,10 +25,7 @@ using support::Pixel;
 // The object as the frame loop leaves it before drawing the frame of angle 0.
 template <typename Objet> std::unique_ptr<Objet> frame_zero_cube(void (*initialise)(Objet*)) {
     cubes::precalc();
-    cubes::ident_matrice(cubes::matrice);
-    cubes::echelle(cubes::matrice, 20.0f, 20.0f, 20.0f);
-    cubes::rotation(cubes::matrice, 0, 0, 0);
-    cubes::translation(cubes::matrice, 0.0f, 0.0f, -100.0f);
+    cubes::matrice_objet(cubes::matrice, 0);
     auto o = std::make_unique<Objet>();
     initialise(o.get());
     cubes::transformation(o.get(), cubes::matrice);

@@ -7,6 +7,8 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include "platform/mode13h.h"
+
 namespace support {
 
 bool decoders_built() { return true; }
@@ -54,7 +56,7 @@ Png read_png(const std::string& path) {
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    p.image.resize(64000 * 3);
+    p.image.resize(pc::mode13h_size * 3);
     if (!decode_png(png, info, f, p, p.image.data())) p.error = "libpng cannot decode " + path;
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);

@@ -5,7 +5,7 @@
 
 #include "display/virtuel.h"
 #include "geometry/cube.h"
-#include "geometry/matrice.h"
+#include "programs/matrice_objet.h"
 #include "geometry/transformation.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
@@ -17,10 +17,7 @@ namespace {
 void compose(int angle) {
     using namespace cubes;
     precalc();
-    ident_matrice(matrice);
-    echelle(matrice, 20.0f, 20.0f, 20.0f);
-    rotation(matrice, std::int16_t(angle), std::int16_t(angle), std::int16_t(angle));
-    translation(matrice, 0.0f, 0.0f, -100.0f);
+    matrice_objet(matrice, std::int16_t(angle));
 }
 
 } // namespace
