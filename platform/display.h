@@ -2,16 +2,14 @@
 // refresh, reports keystrokes, and gives the screen back at the switch to text mode.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/settings.h"
 
 namespace pc {
-
-using clock = std::chrono::steady_clock;
 
 class Display {
   public:
@@ -24,16 +22,13 @@ class Display {
     // A keystroke is waiting; it is not consumed.
     virtual bool key() = 0;
     // Blocks until the deadline without spinning, keeping the display alive meanwhile.
-    virtual void attend(clock::time_point deadline);
+    virtual void wait_until(clock::time_point deadline);
     // Gives the screen back as it was before open.
     virtual void close() = 0;
     // The last resort when the program must end at once (a second signal during shut-down):
     // gives the screen back using async-signal-safe calls only. No-op where nothing needs it.
     virtual void emergency() {}
 };
-
-// Sleeps until the deadline, through any signal.
-void sleep_until(clock::time_point deadline);
 
 std::unique_ptr<Display> make_headless_display();
 // Null when the backend is not part of this build.

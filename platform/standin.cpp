@@ -194,6 +194,11 @@ std::unique_ptr<Display> open_display(std::string& error) {
     if (isatty(STDOUT_FILENO))
         if (auto a = attempt(make_terminal_display(), "terminal")) return a;
     display_silent = true;
+    // Nothing to see and, unless told, no end: say so rather than run on in silence.
+    if (!recorder && !settings.frames_set)
+        say("nothing can show the picture (no display server, standard output not a terminal): "
+            "running unseen until Ctrl-C or input; CUBES_DISPLAY=terminal or CUBES_RECORD=turn.gif "
+            "shows it");
     return attempt(make_headless_display(), "headless");
 }
 
@@ -238,7 +243,7 @@ void start() {
     in_mode_13h = true;
     std::memset(video_memory, 0, sizeof video_memory);
     period_ns = settings.refresh > 0 ? 1e9 / settings.refresh : 0;
-    origin = clock::now();
+    origin = now();
     next_refresh = 1;
     refresh_now();
 }
@@ -294,14 +299,14 @@ std::uint8_t standin_inportb(std::uint16_t port) {
     // The bit stays set from the start of a refresh until the program has seen it once; a read
     // while it is clear waits for the next refresh, asleep.
     if (period_ns > 0) {
-        auto now = clock::now();
+        auto t = now();
         auto deadline = instant(next_refresh);
-        if (now < deadline) {
-            display->attend(deadline);
+        if (t < deadline) {
+            display->wait_until(deadline);
             ++next_refresh;
         } else {
             // Refreshes went by while the program worked; the latest one is what it sees.
-            auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(now - origin);
+            auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(t - origin);
             next_refresh = std::int64_t(std::floor(double(gap.count()) / period_ns)) + 1;
         }
     }

@@ -146,7 +146,7 @@ class Window final : public Display {
         return key_waits;
     }
 
-    void attend(clock::time_point deadline) override {
+    void wait_until(clock::time_point deadline) override {
         if (connection >= 0) return wait_for_connection(deadline);
         for (;;) {
             auto now = clock::now();

@@ -86,6 +86,24 @@ TEST(Frames, ZeroFramesPresentsNothing) {
     EXPECT_EQ(support::read_file(raw).size(), 0u);
 }
 
+// With nothing to show the picture on and nothing to end the run, the program says so on one
+// line and runs on until told to stop; when the run is recorded or counted, it says nothing.
+TEST(Headless, AnUnseenEndlessRunSaysSoOnOneLine) {
+    auto l = support::launch("cullcube"); // no display server, standard output a pipe
+    l.signal_after_ms = 300;
+    l.signal = SIGTERM;
+    auto r = run(l);
+    EXPECT_EQ(r.exit_status, 0);
+    ASSERT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+    EXPECT_EQ(r.errors.rfind("cullcube: nothing can show the picture", 0), 0u) << r.errors;
+    EXPECT_NE(r.errors.find("Ctrl-C"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("CUBES_DISPLAY=terminal"), std::string::npos) << r.errors;
+
+    auto counted = run(support::launch("cullcube", {{"CUBES_FRAMES", "3"}, {"CUBES_REFRESH", "0"}}));
+    EXPECT_EQ(counted.exit_status, 0);
+    EXPECT_EQ(counted.errors, "");
+}
+
 struct Refusal {
     const char* name;
     const char* value;

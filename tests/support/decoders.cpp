@@ -135,4 +135,4 @@ Gif read_gif(const std::string& path) {
     return g;
 }
 
-} // namespace trial
+} // namespace support

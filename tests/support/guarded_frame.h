@@ -98,4 +98,4 @@ inline std::vector<std::uint8_t> frame_view(const std::vector<std::uint8_t>& can
     return view;
 }
 
-} // namespace trial
+} // namespace support

@@ -45,4 +45,4 @@ struct Gif {
 
 Gif read_gif(const std::string& path);
 
-} // namespace trial
+} // namespace support

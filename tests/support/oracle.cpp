@@ -255,4 +255,4 @@ bool same_float(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-} // namespace trial
+} // namespace support

@@ -77,4 +77,4 @@ inline const char* read_setting(const char* name) {
 // Floats equal bit for bit, or both NaN.
 bool same_float(float a, float b);
 
-} // namespace trial
+} // namespace support

@@ -49,4 +49,4 @@ std::vector<std::uint8_t> expected_image(const std::string& program, int angle) 
     return image;
 }
 
-} // namespace trial
+} // namespace support

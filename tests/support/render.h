@@ -11,4 +11,4 @@ namespace support {
 // programme: wirecube, facecube or cullcube; angle in whole degrees 0..359.
 std::vector<std::uint8_t> expected_image(const std::string& program, int angle);
 
-} // namespace trial
+} // namespace support

@@ -181,4 +181,4 @@ Result run(const Launch& l) {
     return r;
 }
 
-} // namespace trial
+} // namespace support

@@ -52,4 +52,4 @@ std::vector<std::string> files(const std::string& directory);
 // A fresh empty directory under the build tree for the running test's files.
 std::string temporary_directory(const std::string& name);
 
-} // namespace trial
+} // namespace support

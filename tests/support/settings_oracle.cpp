@@ -38,4 +38,4 @@ bool acceptable_setting(const std::string& name, const std::string& v) {
     return true; // not a setting: ignored
 }
 
-} // namespace trial
+} // namespace support

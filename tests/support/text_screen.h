@@ -181,4 +181,4 @@ class TextScreen {
     std::int64_t before_ = -1, back_ = -1;
 };
 
-} // namespace trial
+} // namespace support

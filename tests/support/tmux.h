@@ -90,4 +90,4 @@ class Tmux {
 
 inline bool tmux_present() { return output_of("tmux -V 2>/dev/null").rfind("tmux ", 0) == 0; }
 
-} // namespace trial
+} // namespace support

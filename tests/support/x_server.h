@@ -115,4 +115,4 @@ class XServer {
     pid_t xvfb = -1, manager = -1;
 };
 
-} // namespace trial
+} // namespace support
