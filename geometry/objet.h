@@ -23,7 +23,6 @@ struct _objet {
     std::int16_t nbligne;
     _2D ligne[capacite_objet];
 };
-using _mat = _mat4x4;
 } // namespace fil
 
 } // namespace cubes

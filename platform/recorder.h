@@ -23,8 +23,8 @@ class Recorder {
     virtual void abandon() = 0;
 };
 
-// The recorder for the path's extension (.raw, .png, .gif), or null with a cause.
-std::unique_ptr<Recorder> make_recorder(const std::string& path, std::string& error);
+// The recorder of the settings' recording format, or null with a cause when this build has none.
+std::unique_ptr<Recorder> make_recorder(const Settings& settings, std::string& error);
 
 std::unique_ptr<Recorder> make_raw_recorder();
 // Null when the format is not part of this build.

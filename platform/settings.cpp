@@ -130,8 +130,15 @@ bool read_settings(const char* (*read)(const char* name), Settings& r, std::stri
     if (const char* v = read("CUBES_RECORD")) {
         std::string path = v;
         bool field = false;
-        bool known = ends_with(path, ".raw") || ends_with(path, ".gif") ||
-                     (ends_with(path, ".png") && png_pattern(path, field));
+        bool known = true;
+        if (ends_with(path, ".raw"))
+            r.recording_format = RecordingFormat::raw;
+        else if (ends_with(path, ".gif"))
+            r.recording_format = RecordingFormat::gif;
+        else if (ends_with(path, ".png") && png_pattern(path, field))
+            r.recording_format = RecordingFormat::png;
+        else
+            known = false;
         if (!known || path.back() == '/')
             return refuse_setting("CUBES_RECORD", v, accepts_record, error);
         r.recording = path;

@@ -227,7 +227,7 @@ void start() {
     arm_signals();
     classify_input();
     if (!settings.recording.empty()) {
-        recorder = make_recorder(settings.recording, error);
+        recorder = make_recorder(settings, error);
         if (!recorder || !recorder->open(settings.recording, settings, error)) {
             say(error);
             std::exit(1);

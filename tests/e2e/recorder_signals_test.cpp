@@ -30,6 +30,7 @@ support::Result interrupted(const char* program, const std::string& path, int si
 class Recorder : public testing::TestWithParam<int> {};
 
 TEST_P(Recorder, GifIsCompleteAfterTheSignal) {
+    CUBES_NEEDS_DECODERS();
     std::string directory = support::temporary_directory("signal_gif");
     auto r = interrupted("cullcube", directory + "/tour.gif", GetParam());
     ASSERT_EQ(r.exit_status, 0) << r.errors;
@@ -44,6 +45,7 @@ TEST_P(Recorder, GifIsCompleteAfterTheSignal) {
 }
 
 TEST_P(Recorder, PngSeriesIsCompleteAfterTheSignal) {
+    CUBES_NEEDS_DECODERS();
     std::string directory = support::temporary_directory("signal_png");
     auto r = interrupted("wirecube", directory + "/f%04d.png", GetParam());
     ASSERT_EQ(r.exit_status, 0) << r.errors;
@@ -60,6 +62,7 @@ TEST_P(Recorder, PngSeriesIsCompleteAfterTheSignal) {
 }
 
 TEST_P(Recorder, LastFramePngIsCompleteAfterTheSignal) {
+    CUBES_NEEDS_DECODERS();
     std::string directory = support::temporary_directory("signal_png_last");
     auto r = interrupted("facecube", directory + "/last.png", GetParam());
     ASSERT_EQ(r.exit_status, 0) << r.errors;

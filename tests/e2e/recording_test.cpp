@@ -59,6 +59,7 @@ int rows(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')
 class Recording : public testing::TestWithParam<const char*> {};
 
 TEST_P(Recording, GifOfAFullTurnPlaysEveryOtherFrameOnTheRunsClock) {
+    CUBES_NEEDS_DECODERS();
     const int frames = 360;
     auto raw = raw_recording(GetParam(), frames);
     ASSERT_EQ(raw.size(), std::size_t(frames));
@@ -89,6 +90,7 @@ TEST_P(Recording, GifOfAFullTurnPlaysEveryOtherFrameOnTheRunsClock) {
 }
 
 TEST_P(Recording, PngWithoutAFieldHoldsTheLastFrame) {
+    CUBES_NEEDS_DECODERS();
     auto raw = raw_recording(GetParam(), 31);
     ASSERT_EQ(raw.size(), 31u);
     std::string directory = support::temporary_directory("png");
@@ -110,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Three, Recording,
 
 // The names the C library gives the pattern are the names of the files.
 TEST(Png, APathWithAFieldGivesOneFilePerFrame) {
+    CUBES_NEEDS_DECODERS();
     const int frames = 12;
     auto raw = raw_recording("wirecube", frames);
     ASSERT_EQ(raw.size(), std::size_t(frames));
@@ -189,6 +192,7 @@ std::ostream& operator<<(std::ostream& os, const Disk& d) { return os << d.name;
 class DiskFull : public testing::TestWithParam<Disk> {};
 
 TEST_P(DiskFull, FailsSayingSoAndLeavesNothingHalfWritten) {
+    CUBES_NEEDS_DECODERS();
     const Disk& d = GetParam();
     std::string directory = support::temporary_directory("full");
     std::string path = directory + "/" + d.file;
@@ -372,6 +376,7 @@ TEST(FailureOnTerminal, TheTerminalIsGivenBackBeforeTheCauseIsTold) {
 
 // make run with neither a display server nor a terminal records a full turn as a GIF.
 TEST(MakeRun, HeadlessItRecordsAFullTurnAsAGif) {
+    CUBES_NEEDS_DECODERS();
     std::string source = fs::path(__FILE__).parent_path().parent_path().parent_path();
     std::string directory = support::temporary_directory("make_run");
     fs::create_symlink(support::program_path("facecube"), directory + "/facecube");

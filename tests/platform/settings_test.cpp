@@ -40,6 +40,7 @@ TEST(Settings, ReadsEveryGoodValue) {
     EXPECT_EQ(r.frames, UINT64_MAX);
     EXPECT_DOUBLE_EQ(r.refresh, 59.94);
     EXPECT_EQ(r.recording, "out/frame%04d.png");
+    EXPECT_EQ(r.recording_format, pc::RecordingFormat::png);
     EXPECT_EQ(r.aspect, pc::Aspect::square_1_1);
     EXPECT_TRUE(r.fullscreen);
 
@@ -47,6 +48,11 @@ TEST(Settings, ReadsEveryGoodValue) {
     ASSERT_TRUE(pc::read_settings(read, r, error)) << error;
     EXPECT_EQ(r.frames, 0u);
     EXPECT_EQ(r.refresh, 0.0);
+    EXPECT_EQ(r.recording_format, pc::RecordingFormat::gif);
+    // The extension decides the format, whatever the name before it looks like.
+    env = {{"CUBES_RECORD", "turn.gif.raw"}};
+    ASSERT_TRUE(pc::read_settings(read, r, error)) << error;
+    EXPECT_EQ(r.recording_format, pc::RecordingFormat::raw);
 }
 
 struct Bad {

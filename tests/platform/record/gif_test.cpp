@@ -30,6 +30,7 @@ std::vector<std::uint8_t> image_number(int k) { return support::expected_image("
 class Cadence : public testing::TestWithParam<Case> {};
 
 TEST_P(Cadence, EveryFrameBeginsOnTheRunsClockAndLastsAtLeastTwoHundredths) {
+    CUBES_NEEDS_DECODERS();
     const Case c = GetParam();
     std::string path = support::temporary_directory("gif") + "/film.gif";
     pc::Settings settings;
@@ -87,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Rate, Cadence,
                                          Case{70.086, 1, 1}));
 
 TEST(Gif, FramesStoreOnlyTheRectangleThatChanged) {
+    CUBES_NEEDS_DECODERS();
     std::string path = support::temporary_directory("gif") + "/film.gif";
     pc::Settings settings;
     settings.refresh = 25; // every frame kept
