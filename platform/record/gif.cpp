@@ -12,35 +12,13 @@
 #include "platform/recorder.h"
 #include "platform/palette.h"
 #include "platform/record/gif_cadence.h"
+#include "platform/changed_zone.h"
 #include "platform/output_file.h"
 
 namespace pc {
 namespace {
 
 constexpr int width = mode13h_width, height = mode13h_height;
-
-struct Rectangle {
-    int x = 0, y = 0, l = 0, h = 0;
-};
-
-// The smallest rectangle holding every pixel that differs; 1x1 in the corner when none does,
-// since a GIF frame holds at least one pixel.
-Rectangle change(const std::uint8_t* before, const std::uint8_t* after) {
-    int x0 = width, x1 = -1, y0 = height, y1 = -1;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* a = before + std::size_t(y) * width;
-        const std::uint8_t* b = after + std::size_t(y) * width;
-        if (std::memcmp(a, b, width) == 0) continue;
-        int g = 0, d = width - 1;
-        while (a[g] == b[g]) ++g;
-        while (a[d] == b[d]) --d;
-        x0 = std::min(x0, g), x1 = std::max(x1, d);
-        if (y0 == height) y0 = y;
-        y1 = y;
-    }
-    if (x1 < 0) return {0, 0, 1, 1};
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
 
 class GifRecorder final : public Recorder {
   public:
@@ -150,13 +128,15 @@ class GifRecorder final : public Recorder {
     }
 
     bool write_image(const std::uint8_t* pixels, std::int64_t delay) {
-        Rectangle r{0, 0, width, height};
-        if (written_ > 0) r = change(seen_.data(), pixels);
+        Zone z = written_ > 0 ? changed_zone(seen_.data(), pixels) : whole_image;
+        // A GIF frame holds at least one pixel: the corner one when nothing changed.
+        if (is_empty(z)) z = {0, 0, 1, 1};
+        int x = z.left, y0 = z.top, l = z.right - z.left, h = z.bottom - z.top;
         rectangle_.clear();
-        for (int y = r.y; y < r.y + r.h; ++y) {
-            const std::uint8_t* line = pixels + std::size_t(y) * width + r.x;
-            rectangle_.insert(rectangle_.end(), line, line + r.l);
-            std::memcpy(seen_.data() + std::size_t(y) * width + r.x, line, std::size_t(r.l));
+        for (int y = y0; y < z.bottom; ++y) {
+            const std::uint8_t* line = pixels + std::size_t(y) * width + x;
+            rectangle_.insert(rectangle_.end(), line, line + l);
+            std::memcpy(seen_.data() + std::size_t(y) * width + x, line, std::size_t(l));
         }
         GraphicsControlBlock gcb{};
         gcb.DisposalMode = DISPOSE_DO_NOT;
@@ -167,7 +147,7 @@ class GifRecorder final : public Recorder {
         EGifGCBToExtension(&gcb, control);
         ++written_;
         return EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK &&
-               EGifPutImageDesc(gif_, r.x, r.y, r.l, r.h, false, nullptr) == GIF_OK &&
+               EGifPutImageDesc(gif_, x, y0, l, h, false, nullptr) == GIF_OK &&
                EGifPutLine(gif_, rectangle_.data(), int(rectangle_.size())) == GIF_OK;
     }
 

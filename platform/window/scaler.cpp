@@ -31,23 +31,6 @@ void prepare_scaler(Scaler& e, const Rect& rect) {
     prepare_axis(image_height, rect.height, e.line, e.first_row.data());
 }
 
-Zone changed_zone(const std::uint8_t* before, const std::uint8_t* after) {
-    Zone z{image_width, image_height, 0, 0};
-    for (int y = 0; y < image_height; ++y) {
-        const std::uint8_t* a = before + y * image_width;
-        const std::uint8_t* b = after + y * image_width;
-        if (std::memcmp(a, b, image_width) == 0) continue;
-        int g = 0, d = image_width;
-        while (a[g] == b[g]) ++g;
-        while (a[d - 1] == b[d - 1]) --d;
-        z.left = std::min(z.left, g);
-        z.right = std::max(z.right, d);
-        z.top = std::min(z.top, y);
-        z.bottom = y + 1;
-    }
-    return z;
-}
-
 Rect window_zone(const Scaler& e, const Zone& z) {
     if (is_empty(z)) return {e.rect.x, e.rect.y, 0, 0};
     int g = e.first_column[std::size_t(z.left)],

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/changed_zone.h"
 #include "platform/mode13h.h"
 #include "platform/window/layout.h"
 
@@ -32,18 +33,6 @@ struct Scaler {
 };
 
 void prepare_scaler(Scaler& e, const Rect& rect);
-
-// Picture pixels [left, right) x [top, bottom); empty when nothing changed.
-struct Zone {
-    int left, top, right, bottom;
-};
-
-constexpr Zone whole_image{0, 0, image_width, image_height};
-
-inline bool is_empty(const Zone& z) { return z.left >= z.right || z.top >= z.bottom; }
-
-// The smallest zone holding every pixel that differs between the two pictures.
-Zone changed_zone(const std::uint8_t* before, const std::uint8_t* after);
 
 // Where a zone of the picture lands in the window (possibly empty when the window is smaller
 // than the picture).
