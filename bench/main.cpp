@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         std::string mode = argv[1];
         if (mode == "--waiting") return bench::waiting_mode(argc, argv);
-        if (mode == "--octets") return bench::bytes_mode(argc, argv);
+        if (mode == "--bytes") return bench::bytes_mode(argc, argv);
         if (mode == "--startup") return bench::startup_mode(argc, argv);
         if (mode == "--in-process") {
             bench::measure_in_process();

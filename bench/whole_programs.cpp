@@ -272,11 +272,11 @@ void terminal_bytes() {
     section("Terminal output per frame, over a turn (tmux " + std::to_string(tmux_columns) + "x" +
             std::to_string(tmux_rows) + ")");
     for (const char* p : programs) {
-        std::string output = temporary_directory() + "/octets";
+        std::string output = temporary_directory() + "/bytes";
         // The 360 refreshes before the last (which the restore follows at once) show frames 1
         // to 360 or so: a whole turn, well clear of the set-up.
         Result r =
-            in_mode(Place::terminal, {"CUBES_FRAMES=364", itself(), "--octets", output, program(p)},
+            in_mode(Place::terminal, {"CUBES_FRAMES=364", itself(), "--bytes", output, program(p)},
                     output, 60);
         std::string figure = std::string(p) + ": bytes per frame, mean (max)";
         if (line_if_missing(r, figure)) {

@@ -38,7 +38,7 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-// The 320x200 frame onto the picture's width x hauteur cells. Reducing, each half cell takes
+// The 320x200 frame onto the picture's width x height cells. Reducing, each half cell takes
 // the commonest colour of its area other than the background; enlarging, the nearest pixel.
 void sample(const std::uint8_t* image, const Layout& layout,
                    const std::array<std::uint32_t, 256>& colours, std::vector<Cell>& cells);
@@ -49,7 +49,7 @@ struct Pen {
     std::int64_t foreground = -1, background = -1;
 };
 
-// Appends to sortie the bytes that turn the screen showing before into one showing after, both
+// Appends to output the bytes that turn the screen showing before into one showing after, both
 // laid out by layout. An empty before stands for a screen whose content is unknown: it is
 // cleared and the whole picture written. Nothing is appended when nothing changed.
 void encode_update(const std::vector<Cell>& before, const std::vector<Cell>& after,

@@ -85,7 +85,7 @@ TEST_P(Recording, GifOfAFullTurnPlaysEveryOtherFrameOnTheRunsClock) {
     }
     EXPECT_LE(std::abs(start - 100.0 * frames / 70.086), 1.0);
     auto size = fs::file_size(gif);
-    RecordProperty("octets", std::to_string(size));
+    RecordProperty("bytes", std::to_string(size));
     EXPECT_LT(size, 200u * 1024) << "a full turn should stay small";
 }
 

@@ -35,32 +35,32 @@ using support::desktop_width;
 using support::XServer;
 
 // A program running in the background while the test looks at its window.
-class Course {
+class BackgroundRun {
   public:
-    explicit Course(support::Launch l)
-        : fil([this, l] {
+    explicit BackgroundRun(support::Launch l)
+        : thread_([this, l] {
               result = support::run(l);
               finished = true;
           }) {}
-    ~Course() {
-        if (fil.joinable()) fil.join();
+    ~BackgroundRun() {
+        if (thread_.joinable()) thread_.join();
     }
     bool in_progress() const { return !finished; }
-    support::Result attend() {
-        fil.join();
+    support::Result wait() {
+        thread_.join();
         return result;
     }
 
   private:
     std::atomic<bool> finished{false};
     support::Result result;
-    std::thread fil;
+    std::thread thread_;
 };
 
 // The window titled with the program's name, once it is on screen; empty if the run ends first.
-std::string find_window(const XServer& x, const std::string& title, const Course& course) {
+std::string find_window(const XServer& x, const std::string& title, const BackgroundRun& background) {
     auto limit = std::chrono::steady_clock::now() + 20s;
-    while (course.in_progress() && std::chrono::steady_clock::now() < limit) {
+    while (background.in_progress() && std::chrono::steady_clock::now() < limit) {
         std::string id =
             command(x.display, "xdotool search --onlyvisible --name '^" + title + "$'");
         if (!id.empty()) return id.substr(0, id.find('\n'));
@@ -210,7 +210,7 @@ struct Seen {
 
 // Captures the window until the run ends, and tells which frame each capture showed, given
 // where the picture must be in a window of the capture's size.
-Seen look(const XServer& x, const std::string& id, const Course& course, int frames,
+Seen look(const XServer& x, const std::string& id, const BackgroundRun& background, int frames,
            Rect (*place)(int width, int height), const std::string& program,
            const std::string& directory) {
     std::vector<std::vector<std::uint8_t>> images{std::vector<std::uint8_t>(64000, 0)};
@@ -218,7 +218,7 @@ Seen look(const XServer& x, const std::string& id, const Course& course, int fra
     std::vector<std::vector<Sample>> expected_values;
     for (const auto& i : images) expected_values.push_back(samples(i));
     Seen seen;
-    while (course.in_progress()) {
+    while (background.in_progress()) {
         Capture c = capture(x, id);
         if (c.rgb.empty()) { // not viewable yet, or already gone
             std::this_thread::sleep_for(20ms);
@@ -321,15 +321,15 @@ TEST_P(Image, ShowsEachFrameThroughThePaletteAtTheWindowScale) {
                                               {"CUBES_ASPECT", cases.aspect},
                                               {"CUBES_FRAMES", std::to_string(frames)}});
     l.seconds_limit = 60;
-    Course course(l);
-    std::string id = find_window(*server, cases.program, course);
+    BackgroundRun background(l);
+    std::string id = find_window(*server, cases.program, background);
     ASSERT_FALSE(id.empty()) << "no window titled " << cases.program;
     if (cases.redimensionne_l)
         command(server->display, "xdotool windowsize " + id + " " +
                                          std::to_string(cases.redimensionne_l) + " " +
                                          std::to_string(cases.redimensionne_h));
-    Seen seen = look(*server, id, course, frames, cases.place, cases.program, directory);
-    auto r = course.attend();
+    Seen seen = look(*server, id, background, frames, cases.place, cases.program, directory);
+    auto r = background.wait();
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     EXPECT_TRUE(seen.unknowns.empty()) << seen.unknowns[0];
@@ -383,30 +383,30 @@ TEST_P(Key, ModifiersAndFullScreenTogglesAreNoKeystrokesAndAKeyEndsTheRun) {
     auto l = support::launch("cullcube",
                               {{"DISPLAY", server->display}, {"CUBES_DISPLAY", "window"}});
     l.seconds_limit = 60;
-    Course course(l);
-    std::string id = find_window(*server, "cullcube", course);
+    BackgroundRun background(l);
+    std::string id = find_window(*server, "cullcube", background);
     ASSERT_FALSE(id.empty());
     command(server->display, "xdotool windowactivate --sync " + id);
     command(server->display, "xdotool key shift ctrl alt super Caps_Lock Caps_Lock");
     std::this_thread::sleep_for(300ms);
-    if (!course.in_progress()) {
-        auto r = course.attend();
+    if (!background.in_progress()) {
+        auto r = background.wait();
         FAIL() << "ended by a modifier: status " << r.exit_status << " " << r.errors;
     }
     command(server->display, "xdotool key F11");
     EXPECT_EQ(wait_for_size(*server, id, desktop_width, desktop_height),
               std::pair(desktop_width, desktop_height));
-    if (!course.in_progress()) {
-        auto r = course.attend();
+    if (!background.in_progress()) {
+        auto r = background.wait();
         FAIL() << "ended by F11: status " << r.exit_status << " " << r.errors;
     }
     command(server->display, "xdotool key alt+Return");
     EXPECT_EQ(wait_for_size(*server, id, 960, 720), std::pair(960, 720));
-    EXPECT_TRUE(course.in_progress()) << "a modifier or a full-screen toggle ended the run";
+    EXPECT_TRUE(background.in_progress()) << "a modifier or a full-screen toggle ended the run";
     // Leaving full screen may hand the focus elsewhere for a moment: give it back first.
     command(server->display, "xdotool windowactivate --sync " + id);
     command(server->display, std::string("xdotool key ") + GetParam());
-    auto r = course.attend();
+    auto r = background.wait();
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     EXPECT_LT(r.seconds, 50) << "the key did not end the run";
@@ -428,11 +428,11 @@ TEST_F(ManagedWindow, StartsFullScreenWhenAsked) {
                                            {"CUBES_FULLSCREEN", "1"},
                                            {"CUBES_REFRESH", "2"},
                                            {"CUBES_FRAMES", std::to_string(frames)}});
-    Course course(l);
-    std::string id = find_window(*server, "facecube", course);
+    BackgroundRun background(l);
+    std::string id = find_window(*server, "facecube", background);
     ASSERT_FALSE(id.empty());
-    Seen seen = look(*server, id, course, frames, fullscreen, "facecube", directory);
-    auto r = course.attend();
+    Seen seen = look(*server, id, background, frames, fullscreen, "facecube", directory);
+    auto r = background.wait();
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_TRUE(seen.unknowns.empty()) << seen.unknowns[0];
     EXPECT_FALSE(seen.first_image.rgb.empty())

@@ -26,8 +26,8 @@ template <typename Objet> std::unique_ptr<Objet> marked_object() {
     return o;
 }
 
-bool intact(const void* debut, std::size_t size) {
-    auto p = static_cast<const unsigned char*>(debut);
+bool intact(const void* start, std::size_t size) {
+    auto p = static_cast<const unsigned char*>(start);
     for (std::size_t i = 0; i < size; i++)
         if (p[i] != 0xA7) return false;
     return true;

@@ -8,8 +8,8 @@ namespace support {
 
 namespace {
 constexpr int width = 320;
-constexpr int hauteur = 200;
-constexpr std::size_t size = std::size_t(width) * hauteur;
+constexpr int height = 200;
+constexpr std::size_t size = std::size_t(width) * height;
 } // namespace
 
 KeptImage::KeptImage() : bytes_(size + 2 * keep) {}
@@ -99,7 +99,7 @@ std::int64_t canvas_offset(int x, int y) {
 void pose(std::uint8_t* image, std::int64_t offset, std::uint8_t coul) {
     std::int64_t x = offset % canvas_stride - canvas_margin;
     std::int64_t y = offset / canvas_stride - canvas_margin;
-    if (x >= 0 && x < width && y >= 0 && y < hauteur) image[y * width + x] = coul;
+    if (x >= 0 && x < width && y >= 0 && y < height) image[y * width + x] = coul;
 }
 
 } // namespace
@@ -128,13 +128,13 @@ void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::ui
 }
 
 bool line_in_frame(int x1, int y1, int x2, int y2) {
-    auto inside = [](int x, int y) { return x >= 0 && x < width && y >= 0 && y < hauteur; };
+    auto inside = [](int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; };
     return inside(x1, y1) && inside(x2, y2);
 }
 
 bool poly_in_frame(const cubes::_2D* points, int nbcotes) {
     for (int i = 0; i < nbcotes; i++)
-        if (points[i].x < 0 || points[i].x > width || points[i].y < 0 || points[i].y > hauteur)
+        if (points[i].x < 0 || points[i].x > width || points[i].y < 0 || points[i].y > height)
             return false;
     return true;
 }
@@ -217,9 +217,9 @@ void poly_unbounded(std::uint8_t* image, const cubes::_2D* points, int nbcotes, 
         scan_unbounded(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
     scan_unbounded(points[nbcotes - 1].x, points[nbcotes - 1].y, points[0].x, points[0].y);
     // Each row's run on the canvas, as much of it as the window shows.
-    for (int y = std::max(miny_unbounded, 0); y < std::min(maxy_unbounded, hauteur); y++) {
-        int debut = std::max(add_row(y).gauche, 0), fin = std::min(add_row(y).droite, width);
-        if (fin > debut) std::memset(image + y * width + debut, coul, std::size_t(fin - debut));
+    for (int y = std::max(miny_unbounded, 0); y < std::min(maxy_unbounded, height); y++) {
+        int first = std::max(add_row(y).gauche, 0), end = std::min(add_row(y).droite, width);
+        if (end > first) std::memset(image + y * width + first, coul, std::size_t(end - first));
     }
 }
 

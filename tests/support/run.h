@@ -21,7 +21,7 @@ struct Launch {
     int signal_after_ms = -1;    // if >= 0, this signal is sent that long after the start
     int signal = 0;
     std::vector<std::pair<int, int>> other_signals; // (ms after the start, signal), as above
-    // Standard output: a pipe gathered into Result::sortie, closed, or open read-only.
+    // Standard output: a pipe gathered into Result::output, closed, or open read-only.
     enum class Output { pipe_ends, closed, read_only } output = Output::pipe_ends;
 };
 
