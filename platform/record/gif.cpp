@@ -15,7 +15,7 @@
 #include "platform/changed_zone.h"
 #include "platform/output_file.h"
 
-namespace pc {
+namespace pc::record {
 namespace {
 
 constexpr int width = mode13h_width, height = mode13h_height;
@@ -165,9 +165,10 @@ class GifRecorder final : public Recorder {
 };
 
 } // namespace
+} // namespace pc::record
 
-std::unique_ptr<Recorder> make_gif_recorder() {
-    return std::make_unique<GifRecorder>();
-}
+namespace pc {
+
+std::unique_ptr<Recorder> make_gif_recorder() { return std::make_unique<record::GifRecorder>(); }
 
 } // namespace pc

@@ -11,7 +11,7 @@
 
 #include "platform/settings.h"
 
-namespace pc {
+namespace pc::record {
 
 class GifCadence {
   public:
@@ -32,4 +32,4 @@ class GifCadence {
     std::uint64_t step_;
 };
 
-} // namespace pc
+} // namespace pc::record

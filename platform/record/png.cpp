@@ -10,7 +10,7 @@
 #include "platform/palette.h"
 #include "platform/output_file.h"
 
-namespace pc {
+namespace pc::record {
 namespace {
 
 constexpr int width = mode13h_width, height = mode13h_height;
@@ -164,9 +164,10 @@ class PngRecorder final : public Recorder {
 };
 
 } // namespace
+} // namespace pc::record
 
-std::unique_ptr<Recorder> make_png_recorder() {
-    return std::make_unique<PngRecorder>();
-}
+namespace pc {
+
+std::unique_ptr<Recorder> make_png_recorder() { return std::make_unique<record::PngRecorder>(); }
 
 } // namespace pc

@@ -3,7 +3,7 @@
 #include "platform/recorder.h"
 #include "platform/output_file.h"
 
-namespace pc {
+namespace pc::record {
 namespace {
 
 class RawRecorder final : public Recorder {
@@ -22,9 +22,10 @@ class RawRecorder final : public Recorder {
 };
 
 } // namespace
+} // namespace pc::record
 
-std::unique_ptr<Recorder> make_raw_recorder() {
-    return std::make_unique<RawRecorder>();
-}
+namespace pc {
+
+std::unique_ptr<Recorder> make_raw_recorder() { return std::make_unique<record::RawRecorder>(); }
 
 } // namespace pc

@@ -5,7 +5,7 @@
 
 #include "platform/mode13h.h"
 
-namespace pc {
+namespace pc::terminal {
 
 namespace {
 
@@ -251,4 +251,4 @@ void encode_update(const std::vector<Cell>& before, const std::vector<Cell>& aft
     }
 }
 
-} // namespace pc
+} // namespace pc::terminal

@@ -11,7 +11,7 @@
 #include "platform/palette.h"
 #include "platform/settings.h"
 
-namespace pc {
+namespace pc::terminal {
 
 // Where the picture sits on a terminal of columns x rows cells; all counts in cells, from 0.
 struct Layout {
@@ -56,4 +56,4 @@ void encode_update(const std::vector<Cell>& before, const std::vector<Cell>& aft
                       const Layout& layout, ColourDepth depth, Pen& pen,
                       std::string& output);
 
-} // namespace pc
+} // namespace pc::terminal

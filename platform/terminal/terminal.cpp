@@ -16,7 +16,7 @@
 #include "platform/display.h"
 #include "platform/terminal/encoding.h"
 
-namespace pc {
+namespace pc::terminal {
 namespace {
 
 constexpr char graphics_start[] = "\x1b[?1049h\x1b[?25l";
@@ -174,7 +174,10 @@ class Terminal final : public Display {
 };
 
 } // namespace
+} // namespace pc::terminal
 
-std::unique_ptr<Display> make_terminal_display() { return std::make_unique<Terminal>(); }
+namespace pc {
+
+std::unique_ptr<Display> make_terminal_display() { return std::make_unique<terminal::Terminal>(); }
 
 } // namespace pc

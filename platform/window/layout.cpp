@@ -4,7 +4,7 @@
 
 #include "platform/mode13h.h"
 
-namespace pc {
+namespace pc::window {
 namespace {
 
 // 320x200 shown at 4:3 is 320x240; in square pixels it stays 320x200.
@@ -37,4 +37,4 @@ Rect picture_rect(Aspect aspect, int width, int height) {
     return {int((l - il) / 2), int((h - ih) / 2), int(il), int(ih)};
 }
 
-} // namespace pc
+} // namespace pc::window

@@ -4,7 +4,7 @@
 
 #include "platform/settings.h"
 
-namespace pc {
+namespace pc::window {
 
 struct Rect {
     int x, y, width, height;
@@ -19,4 +19,4 @@ Rect initial_size(Aspect aspect, int desktop_width, int desktop_height);
 // the rest left as bars.
 Rect picture_rect(Aspect aspect, int width, int height);
 
-} // namespace pc
+} // namespace pc::window

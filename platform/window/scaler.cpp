@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pc {
+namespace pc::window {
 namespace {
 
 // The source index of each of n destination pixels, and the first destination pixel of each
@@ -39,4 +39,4 @@ Rect window_zone(const Scaler& e, const Zone& z) {
     return {e.rect.x + g, e.rect.y + h, d - g, b - h};
 }
 
-} // namespace pc
+} // namespace pc::window

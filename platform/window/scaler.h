@@ -15,7 +15,7 @@
 #include "platform/mode13h.h"
 #include "platform/window/layout.h"
 
-namespace pc {
+namespace pc::window {
 
 constexpr int image_width = mode13h_width, image_height = mode13h_height;
 
@@ -135,4 +135,4 @@ void write_bars(const Scaler& e, int width, int height, Pixel black, std::uint8_
     }
 }
 
-} // namespace pc
+} // namespace pc::window

@@ -15,7 +15,7 @@
 #include "platform/window/layout.h"
 #include "platform/window/scaler.h"
 
-namespace pc {
+namespace pc::window {
 namespace {
 
 constexpr std::size_t image_size = image_width * image_height;
@@ -440,7 +440,10 @@ class Window final : public Display {
 };
 
 } // namespace
+} // namespace pc::window
 
-std::unique_ptr<Display> make_window_display() { return std::make_unique<Window>(); }
+namespace pc {
+
+std::unique_ptr<Display> make_window_display() { return std::make_unique<window::Window>(); }
 
 } // namespace pc

@@ -30,22 +30,22 @@ struct Case {
     const char* name;
     const char* colorterm; // "" for none
     const char* aspect;
-    pc::ColourDepth depth;
+    pc::terminal::ColourDepth depth;
     pc::Aspect form;
 };
 
 // The picture each angle of a turn shows on a terminal of this size.
-std::vector<std::vector<pc::Cell>> expected_turn(const pc::Layout& k, pc::ColourDepth p) {
-    auto colours = pc::terminal_colours(p);
-    std::vector<std::vector<pc::Cell>> turn(360);
+std::vector<std::vector<pc::terminal::Cell>> expected_turn(const pc::terminal::Layout& k, pc::terminal::ColourDepth p) {
+    auto colours = pc::terminal::terminal_colours(p);
+    std::vector<std::vector<pc::terminal::Cell>> turn(360);
     for (int angle = 0; angle < 360; ++angle) {
         auto image = support::expected_image("wirecube", angle);
-        pc::sample(image.data(), k, colours, turn[std::size_t(angle)]);
+        pc::terminal::sample(image.data(), k, colours, turn[std::size_t(angle)]);
     }
     return turn;
 }
 
-bool show(const support::TextScreen& e, const pc::Layout& k, const std::vector<pc::Cell>& v) {
+bool show(const support::TextScreen& e, const pc::terminal::Layout& k, const std::vector<pc::terminal::Cell>& v) {
     for (int y = 0; y < k.rows; ++y)
         for (int x = 0; x < k.columns; ++x) {
             auto m = e.halves(x, y);
@@ -54,7 +54,7 @@ bool show(const support::TextScreen& e, const pc::Layout& k, const std::vector<p
                 if (m.first != -1 || m.second != -1) return false;
                 continue;
             }
-            const pc::Cell& c = v[std::size_t(py) * std::size_t(k.width) + std::size_t(px)];
+            const pc::terminal::Cell& c = v[std::size_t(py) * std::size_t(k.width) + std::size_t(px)];
             if (m.first != std::int64_t(c.top) || m.second != std::int64_t(c.bottom)) return false;
         }
     return true;
@@ -62,7 +62,7 @@ bool show(const support::TextScreen& e, const pc::Layout& k, const std::vector<p
 
 // The angle of the turn the pane shows, or -1 when it shows none (a capture may also fall
 // between two parts of an update, hence the retries of the caller).
-int angle_shown(Tmux& t, const pc::Layout& k, const std::vector<std::vector<pc::Cell>>& turn,
+int angle_shown(Tmux& t, const pc::terminal::Layout& k, const std::vector<std::vector<pc::terminal::Cell>>& turn,
                  std::string& capture) {
     capture = t.capture(true);
     support::TextScreen e(k.columns, k.rows);
@@ -88,7 +88,7 @@ TEST_P(Terminal, ShowsTheTurningCubeAndGivesTheTerminalBack) {
             "; echo $? > exit_status; stty -g > after");
 
     // Running: the whole pane is the picture of some angle, in colour, centred.
-    pc::Layout k = pc::terminal_layout(100, 30, cases.form);
+    pc::terminal::Layout k = pc::terminal::terminal_layout(100, 30, cases.form);
     auto turn = expected_turn(k, cases.depth);
     std::string capture;
     int first_one = -1;
@@ -97,7 +97,7 @@ TEST_P(Terminal, ShowsTheTurningCubeAndGivesTheTerminalBack) {
         << capture;
     EXPECT_NE(capture.find("\xE2\x96\x80"), std::string::npos) << "no upper half blocks";
     const char* white =
-        cases.depth == pc::ColourDepth::xterm_256 ? "8;5;231m" : "8;2;255;255;255m";
+        cases.depth == pc::terminal::ColourDepth::xterm_256 ? "8;5;231m" : "8;2;255;255;255m";
     EXPECT_NE(capture.find(white), std::string::npos) << "the edges' white is not there";
     EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "1 0");
     // It turns.
@@ -109,7 +109,7 @@ TEST_P(Terminal, ShowsTheTurningCubeAndGivesTheTerminalBack) {
 
     // A resize: the picture is drawn again at the new size.
     t.tmux("resize-window -x 61 -y 20");
-    k = pc::terminal_layout(61, 20, cases.form);
+    k = pc::terminal::terminal_layout(61, 20, cases.form);
     turn = expected_turn(k, cases.depth);
     EXPECT_TRUE(wait_until([&] { return angle_shown(t, k, turn, capture) >= 0; }))
         << "after the resize:\n"
@@ -136,9 +136,9 @@ TEST_P(Terminal, ShowsTheTurningCubeAndGivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, Terminal,
-    testing::Values(Case{"colours_24_bits", "truecolor", "4:3", pc::ColourDepth::true_colour,
+    testing::Values(Case{"colours_24_bits", "truecolor", "4:3", pc::terminal::ColourDepth::true_colour,
                         pc::Aspect::crt_4_3},
-                    Case{"xterm_256", "", "1:1", pc::ColourDepth::xterm_256, pc::Aspect::square_1_1}),
+                    Case{"xterm_256", "", "1:1", pc::terminal::ColourDepth::xterm_256, pc::Aspect::square_1_1}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 // Ctrl-C is a keystroke too: the run ends through its own shut-down.

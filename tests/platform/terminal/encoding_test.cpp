@@ -11,9 +11,9 @@
 namespace {
 
 using pc::Aspect;
-using pc::Layout;
-using pc::Cell;
-using pc::ColourDepth;
+using pc::terminal::Layout;
+using pc::terminal::Cell;
+using pc::terminal::ColourDepth;
 
 struct LayoutCase {
     int columns, rows;
@@ -33,7 +33,7 @@ TEST(TerminalLayout, FillsWhatFitsAtTheAspectCentred) {
         {0, 0, Aspect::crt_4_3, 1, 1, 0, 0}, // a terminal that reports no size
     };
     for (const auto& c : cases) {
-        Layout k = pc::terminal_layout(c.columns, c.rows, c.aspect);
+        Layout k = pc::terminal::terminal_layout(c.columns, c.rows, c.aspect);
         EXPECT_EQ(k.width, c.width) << c.columns << "x" << c.rows;
         EXPECT_EQ(k.height, c.height) << c.columns << "x" << c.rows;
         EXPECT_EQ(k.left, c.left) << c.columns << "x" << c.rows;
@@ -46,7 +46,7 @@ TEST(TerminalLayout, EverySizeFitsOneSideFullAspectWithinHalfACell) {
         const double wanted = a == Aspect::crt_4_3 ? 4.0 / 3.0 : 8.0 / 5.0;
         for (int c = 1; c <= 300; c += 7) {
             for (int l = 1; l <= 120; l += 5) {
-                Layout k = pc::terminal_layout(c, l, a);
+                Layout k = pc::terminal::terminal_layout(c, l, a);
                 ASSERT_LE(k.left + k.width, c);
                 ASSERT_LE(k.top + k.height, l);
                 EXPECT_LE(std::abs((c - k.width) - 2 * k.left), 1);
@@ -76,20 +76,20 @@ TEST(TerminalColours, NearestXtermEntriesOfKnownColours) {
         {{20, 20, 20}, 233},    // dark greys go to the ramp (18), finer than the cube
     };
     for (const auto& k : cases)
-        EXPECT_EQ(pc::nearest_xterm(k.c), k.xterm)
+        EXPECT_EQ(pc::terminal::nearest_xterm(k.c), k.xterm)
             << int(k.c.r) << "," << int(k.c.g) << "," << int(k.c.b);
 }
 
 TEST(TerminalColours, TableFollowsThePaletteInBothDepths) {
-    auto real = pc::terminal_colours(ColourDepth::true_colour);
-    auto xterm = pc::terminal_colours(ColourDepth::xterm_256);
+    auto real = pc::terminal::terminal_colours(ColourDepth::true_colour);
+    auto xterm = pc::terminal::terminal_colours(ColourDepth::xterm_256);
     EXPECT_EQ(real[0], 0x000000u);
     EXPECT_EQ(real[1], 0x0000AAu);
     EXPECT_EQ(real[31], 0xFFFFFFu);
     EXPECT_EQ(xterm[31], 231u);
     for (int i = 0; i < 256; ++i) {
         EXPECT_GE(xterm[i], 16u) << i;
-        EXPECT_EQ(xterm[i], pc::nearest_xterm(pc::vga_palette[i])) << i;
+        EXPECT_EQ(xterm[i], pc::terminal::nearest_xterm(pc::vga_palette[i])) << i;
     }
 }
 
@@ -101,11 +101,11 @@ TEST(Sampling, EachHalfCellShowsItsPixelAtFullSize) {
     image[4 * 320 + 7] = 200;
     std::array<std::uint32_t, 256> identity;
     for (int i = 0; i < 256; ++i) identity[i] = std::uint32_t(i);
-    Layout k = pc::terminal_layout(320, 100, Aspect::square_1_1);
+    Layout k = pc::terminal::terminal_layout(320, 100, Aspect::square_1_1);
     ASSERT_EQ(k.width, 320);
     ASSERT_EQ(k.height, 100);
     std::vector<Cell> cells;
-    pc::sample(image.data(), k, identity, cells);
+    pc::terminal::sample(image.data(), k, identity, cells);
     ASSERT_EQ(cells.size(), 32000u);
     EXPECT_EQ(cells[2 * 320 + 7], (Cell{200, 7}));
     EXPECT_EQ(cells[2 * 320 + 300], (Cell{0, 300 & 0xFF}));
@@ -119,10 +119,10 @@ TEST(Sampling, ReducingKeepsThinLinesAndTheCommonestColour) {
     for (int i = 0; i < 256; ++i) identity[i] = std::uint32_t(i);
     std::vector<std::uint8_t> image(64000, 0);
     for (int y = 0; y < 200; ++y) image[std::size_t(y * 320 + 101)] = 31;
-    Layout k = pc::terminal_layout(80, 25, Aspect::square_1_1); // 4 columns a cell or more
+    Layout k = pc::terminal::terminal_layout(80, 25, Aspect::square_1_1); // 4 columns a cell or more
     ASSERT_LT(k.width, 100);
     std::vector<Cell> cells;
-    pc::sample(image.data(), k, identity, cells);
+    pc::terminal::sample(image.data(), k, identity, cells);
     int column = 101 * k.width / 320;
     for (int y = 0; y < k.height; ++y)
         for (int x = 0; x < k.width; ++x) {
@@ -138,8 +138,8 @@ TEST(Sampling, ReducingKeepsThinLinesAndTheCommonestColour) {
         for (int y : {20, 21}) image[std::size_t(y * 320 + x)] = 22;
     image[0] = 9;
     image[199 * 320 + 319] = 7;
-    k = pc::terminal_layout(3, 1, Aspect::square_1_1);
-    pc::sample(image.data(), k, identity, cells);
+    k = pc::terminal::terminal_layout(3, 1, Aspect::square_1_1);
+    pc::terminal::sample(image.data(), k, identity, cells);
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_EQ(cells[0], (Cell{9, 0}));  // the corners are inside the picture
     EXPECT_EQ(cells[1], (Cell{22, 0})); // 22 twice as common as 25
@@ -189,8 +189,8 @@ class Update : public testing::TestWithParam<SequenceCase> {};
 // picture, with no colour set twice and no cursor move to where the cursor was.
 TEST_P(Update, EachUpdateLeavesTheLatestPictureOnScreen) {
     const SequenceCase& p = GetParam();
-    Layout k = pc::terminal_layout(p.columns, p.rows, Aspect::crt_4_3);
-    auto colours = pc::terminal_colours(p.depth);
+    Layout k = pc::terminal::terminal_layout(p.columns, p.rows, Aspect::crt_4_3);
+    auto colours = pc::terminal::terminal_colours(p.depth);
     support::TextScreen e(p.columns, p.rows);
     std::vector<std::vector<std::uint8_t>> images;
     for (int angle : {0, 1, 2, 45, 46}) images.push_back(support::expected_image("cullcube", angle));
@@ -202,11 +202,11 @@ TEST_P(Update, EachUpdateLeavesTheLatestPictureOnScreen) {
     images.push_back(support::expected_image("facecube", 10));
 
     std::vector<Cell> before, after;
-    pc::Pen pen;
+    pc::terminal::Pen pen;
     for (std::size_t n = 0; n < images.size(); ++n) {
-        pc::sample(images[n].data(), k, colours, after);
+        pc::terminal::sample(images[n].data(), k, colours, after);
         std::string bytes;
-        pc::encode_update(before, after, k, p.depth, pen, bytes);
+        pc::terminal::encode_update(before, after, k, p.depth, pen, bytes);
         e.interpret(bytes);
         ASSERT_TRUE(e.unknowns.empty()) << "image " << n << ": " << e.unknowns.front();
         check_screen(e, k, after);
@@ -230,15 +230,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Update,
                          });
 
 TEST(MinimalUpdate, NothingChangedWritesNothing) {
-    Layout k = pc::terminal_layout(80, 24, Aspect::crt_4_3);
+    Layout k = pc::terminal::terminal_layout(80, 24, Aspect::crt_4_3);
     auto image = support::expected_image("facecube", 3);
-    auto colours = pc::terminal_colours(ColourDepth::xterm_256);
+    auto colours = pc::terminal::terminal_colours(ColourDepth::xterm_256);
     std::vector<Cell> a, b;
-    pc::sample(image.data(), k, colours, a);
-    pc::sample(image.data(), k, colours, b);
-    pc::Pen pen{0, 0};
+    pc::terminal::sample(image.data(), k, colours, a);
+    pc::terminal::sample(image.data(), k, colours, b);
+    pc::terminal::Pen pen{0, 0};
     std::string bytes;
-    pc::encode_update(a, b, k, ColourDepth::xterm_256, pen, bytes);
+    pc::terminal::encode_update(a, b, k, ColourDepth::xterm_256, pen, bytes);
     EXPECT_EQ(bytes, "");
 }
 
@@ -255,14 +255,14 @@ TEST(MinimalUpdate, CursorMovesOnlyWhereARunBreaks) {
         {{10, 15}, 2}, // four: a move forward
         {{10, 40}, 2}, {{0, 63}, 2},
     };
-    Layout k = pc::terminal_layout(80, 24, Aspect::crt_4_3);
+    Layout k = pc::terminal::terminal_layout(80, 24, Aspect::crt_4_3);
     std::vector<Cell> before(std::size_t(k.width * k.height), Cell{16, 16});
     for (const auto& c : cases) {
         auto after = before;
         for (int x : c.changed) after[std::size_t(3 * k.width + x)] = {231, 16};
-        pc::Pen pen{16, 16};
+        pc::terminal::Pen pen{16, 16};
         std::string bytes;
-        pc::encode_update(before, after, k, ColourDepth::xterm_256, pen, bytes);
+        pc::terminal::encode_update(before, after, k, ColourDepth::xterm_256, pen, bytes);
         support::TextScreen e(80, 24);
         e.interpret(bytes);
         EXPECT_EQ(e.moves, c.moves) << bytes.substr(1);

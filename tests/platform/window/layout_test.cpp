@@ -17,7 +17,7 @@ class InitialSize : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(InitialSize, IsTheLargestWholeMultipleWithinFourFifthsOfTheDesktop) {
     const auto& c = GetParam();
-    pc::Rect t = pc::initial_size(c.aspect, c.desktop_w, c.desktop_h);
+    pc::window::Rect t = pc::window::initial_size(c.aspect, c.desktop_w, c.desktop_h);
     EXPECT_EQ(t.width, c.l);
     EXPECT_EQ(t.height, c.h);
 }
@@ -43,14 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
 struct LayoutCase {
     Aspect aspect;
     int l, h;
-    pc::Rect expected;
+    pc::window::Rect expected;
 };
 
 class PictureRect : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PictureRect, KeepsTheShapeCentredWithBars) {
     const auto& c = GetParam();
-    pc::Rect r = pc::picture_rect(c.aspect, c.l, c.h);
+    pc::window::Rect r = pc::window::picture_rect(c.aspect, c.l, c.h);
     EXPECT_EQ(r.x, c.expected.x);
     EXPECT_EQ(r.y, c.expected.y);
     EXPECT_EQ(r.width, c.expected.width);

@@ -17,8 +17,8 @@ class PrepareScaler : public testing::TestWithParam<ScaleCase> {};
 // order, so that a zone of the picture and the window rectangle sent for it match.
 TEST_P(PrepareScaler, MapsEachWayAgree) {
     auto [l, h] = GetParam();
-    pc::Scaler e;
-    pc::prepare_scaler(e, {3, 5, l, h});
+    pc::window::Scaler e;
+    pc::window::prepare_scaler(e, {3, 5, l, h});
     ASSERT_EQ(int(e.column.size()), l);
     ASSERT_EQ(int(e.line.size()), h);
     auto check = [](const std::vector<std::uint16_t>& towards, const int* first, int source) {

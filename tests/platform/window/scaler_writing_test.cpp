@@ -37,7 +37,7 @@ struct Surface {
 
 // The reference: the picture through the palette into a streaming texture, the surface
 // cleared to black, the texture copied into the letterbox rectangle.
-void draw_reference(Surface& target, const Image& image, const pc::Rect& c) {
+void draw_reference(Surface& target, const Image& image, const pc::window::Rect& c) {
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target.s);
     ASSERT_NE(r, nullptr) << SDL_GetError();
     SDL_Texture* t =
@@ -101,22 +101,22 @@ template <typename Pixel> class Writing {
   public:
     Writing(Surface& s, const WindowCase& c)
         : surface(s), colours(s.s->format), pixels(static_cast<std::uint8_t*>(s.s->pixels)) {
-        pc::prepare_scaler(scaler, pc::picture_rect(c.aspect, c.width, c.height));
+        pc::window::prepare_scaler(scaler, pc::window::picture_rect(c.aspect, c.width, c.height));
     }
     void entire(const Image& image) {
-        pc::write_bars(scaler, surface.s->w, surface.s->h, colours.black, pixels,
+        pc::window::write_bars(scaler, surface.s->w, surface.s->h, colours.black, pixels,
                          surface.s->pitch);
-        pc::write_zone(scaler, pc::whole_image, image.data(), colours.c, pixels,
+        pc::window::write_zone(scaler, pc::whole_image, image.data(), colours.c, pixels,
                        surface.s->pitch);
     }
     pc::Zone changes(Image& last, const Image& after) {
-        return pc::write_changes(scaler, last.data(), after.data(), colours.c, pixels,
+        return pc::window::write_changes(scaler, last.data(), after.data(), colours.c, pixels,
                                      surface.s->pitch);
     }
     Surface& surface;
     Colours<Pixel> colours;
     std::uint8_t* pixels;
-    pc::Scaler scaler;
+    pc::window::Scaler scaler;
 };
 
 class Window : public testing::TestWithParam<WindowCase> {};
@@ -126,7 +126,7 @@ template <typename Pixel> void check_whole(const WindowCase& c) {
     Surface expected_value(c.width, c.height, c.format), view(c.width, c.height, c.format);
     // Whatever was there before: the bars are painted, not assumed.
     std::memset(view.s->pixels, 0x5A, std::size_t(view.s->pitch) * view.s->h);
-    draw_reference(expected_value, m, pc::picture_rect(c.aspect, c.width, c.height));
+    draw_reference(expected_value, m, pc::window::picture_rect(c.aspect, c.width, c.height));
     Writing<Pixel> e(view, c);
     e.entire(m);
     EXPECT_TRUE(view.bytes() == expected_value.bytes());
@@ -165,7 +165,7 @@ template <typename Pixel> void check_sequence(const WindowCase& c) {
         reference.entire(suite[i]);
         auto after = view.bytes();
         ASSERT_TRUE(after == entire.bytes()) << "after picture " << i;
-        pc::Rect f = pc::window_zone(e.scaler, z);
+        pc::window::Rect f = pc::window::window_zone(e.scaler, z);
         std::size_t bytes = SDL_BYTESPERPIXEL(c.format);
         for (std::size_t k = 0; k < after.size(); ++k) {
             if (after[k] == before[k]) continue;
