@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make pictures: one full turn of each program as an animated GIF, and its frame 30 as a PNG,
-# recorded headless and unpaced into docs/.
+# recorded headless and unpaced into docs/; then docs/how-a-frame-is-made.md and its pictures,
+# frame 30 followed through the pipeline by the programs' own code.
 set -euo pipefail
 build=$1
 mkdir -p docs
@@ -13,3 +14,7 @@ for program in wirecube facecube cullcube; do
   record 31 "docs/$program-30.png"
   echo "docs/$program.gif ($(wc -c <"docs/$program.gif") bytes), docs/$program-30.png"
 done
+# Pictures of a previous page that this one no longer has must not stay behind.
+rm -rf docs/how-a-frame-is-made
+"$build/frame_walkthrough" tools/walkthrough/how-a-frame-is-made.md.in docs
+echo "docs/how-a-frame-is-made.md, docs/how-a-frame-is-made/ ($(ls docs/how-a-frame-is-made | wc -l) pictures)"

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "platform/mode13h.h"
-#include "platform/recorder.h"
-#include "platform/palette.h"
 #include "platform/output_file.h"
+#include "platform/palette.h"
+#include "platform/png_file.h"
+#include "platform/recorder.h"
 
 namespace pc::record {
 namespace {
-
-constexpr int width = mode13h_width, height = mode13h_height;
 
 // The path's integer field, taken apart once so that naming a frame formats nothing the user
 // wrote.
@@ -63,7 +62,7 @@ void on_error(png_structp png, png_const_charp message) {
 void on_warning(png_structp, png_const_charp) {}
 
 // libpng reports failures by a long jump: no object with a destructor may live in this frame.
-bool encode(png_structp png, png_infop info, const std::uint8_t* pixels,
+bool encode(png_structp png, png_infop info, const std::uint8_t* pixels, int width, int height,
             const png_color* colours) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
@@ -79,7 +78,8 @@ bool encode(png_structp png, png_infop info, const std::uint8_t* pixels,
 }
 
 // Writes one whole picture into an opened output and puts it in place.
-bool write_png(OutputFile& output, const std::uint8_t* pixels, std::string& error) {
+bool write_picture(OutputFile& output, const std::uint8_t* pixels, int width, int height,
+                   std::string& error) {
     static const std::vector<png_color> colours = [] {
         std::vector<png_color> c;
         for (const Colour& p : vga_palette) c.push_back({p.r, p.g, p.b});
@@ -94,7 +94,7 @@ bool write_png(OutputFile& output, const std::uint8_t* pixels, std::string& erro
         e.error = output.path() + ": cannot encode PNG: out of memory";
     } else {
         png_set_write_fn(png, &e, write_bytes, empty);
-        ok = encode(png, info, pixels, colours.data());
+        ok = encode(png, info, pixels, width, height, colours.data());
     }
     png_destroy_write_struct(&png, &info);
     if (!ok) {
@@ -132,7 +132,7 @@ class PngRecorder final : public Recorder {
         }
         if (number_ > 0 && !output_.open(name(number_), error)) return false;
         ++number_;
-        return write_png(output_, pixels, error);
+        return write_picture(output_, pixels, mode13h_width, mode13h_height, error);
     }
 
     bool finish(std::string& error) override {
@@ -145,7 +145,7 @@ class PngRecorder final : public Recorder {
             error = path_ + ": no frame was presented, so there is no last frame to write";
             return false;
         }
-        return write_png(output_, last_.data(), error);
+        return write_picture(output_, last_.data(), mode13h_width, mode13h_height, error);
     }
 
     void abandon() override { output_.abandon(); }
@@ -167,6 +167,13 @@ class PngRecorder final : public Recorder {
 } // namespace pc::record
 
 namespace pc {
+
+bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
+               std::string& error) {
+    OutputFile output;
+    if (!output.open(path, error)) return false;
+    return record::write_picture(output, pixels, width, height, error);
+}
 
 std::unique_ptr<Recorder> make_png_recorder() { return std::make_unique<record::PngRecorder>(); }
 

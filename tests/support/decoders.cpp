@@ -7,8 +7,6 @@
 #include <gif_lib.h>
 #include <png.h>
 
-#include "platform/mode13h.h"
-
 namespace support {
 
 bool decoders_built() { return true; }
@@ -16,7 +14,8 @@ bool decoders_built() { return true; }
 namespace {
 
 // libpng reports failures by a long jump: nothing with a destructor lives in this frame.
-bool decode_png(png_structp png, png_infop info, std::FILE* f, Png& p, png_bytep rvb) {
+bool decode_png(png_structp png, png_infop info, std::FILE* f, Png& p) {
+    png_bytep rvb = nullptr;
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, f);
     png_read_info(png, info);
@@ -32,15 +31,19 @@ bool decode_png(png_structp png, png_infop info, std::FILE* f, Png& p, png_bytep
             p.palette.push_back(colours[i].green);
             p.palette.push_back(colours[i].blue);
         }
-    if (p.width != 320 || p.height != 200) png_error(png, "not 320x200");
+    if (p.width < 1 || p.height < 1 || p.width > 4096 || p.height > 4096)
+        png_error(png, "not a picture of this project's sizes");
+    p.image.resize(std::size_t(p.width) * p.height * 3);
+    rvb = p.image.data();
     // The decoder expands indices through the file's own palette, as a viewer does.
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != 320 * 3) png_error(png, "unexpected row size");
-    for (int y = 0; y < 200; ++y) png_read_row(png, rvb + y * 320 * 3, nullptr);
+    const std::size_t row = std::size_t(p.width) * 3;
+    if (png_get_rowbytes(png, info) != row) png_error(png, "unexpected row size");
+    for (int y = 0; y < p.height; ++y) png_read_row(png, rvb + y * row, nullptr);
     png_read_end(png, nullptr);
     return true;
 }
@@ -56,8 +59,7 @@ Png read_png(const std::string& path) {
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    p.image.resize(pc::mode13h_size * 3);
-    if (!decode_png(png, info, f, p, p.image.data())) p.error = "libpng cannot decode " + path;
+    if (!decode_png(png, info, f, p)) p.error = "libpng cannot decode " + path;
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return p;

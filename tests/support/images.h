@@ -23,7 +23,7 @@ struct Png {
     std::string error; // empty when the file decoded
     int width = 0, height = 0, depth = 0, colour_type = -1;
     std::vector<std::uint8_t> palette; // the PLTE entries, 3 bytes each
-    ImageRvb image;
+    ImageRvb image;                     // width x height pixels, top row first
 };
 
 Png read_png(const std::string& path);

@@ -1,0 +1,157 @@
+// The two solid programs: facecube's six faces in their fixed order, cullcube's facing test.
+#include <cstring>
+
+#include "display/virtuel.h"
+#include "programs/coins.h"
+#include "programs/cullcube/dessine_objet.h"
+#include "programs/facecube/dessine_objet.h"
+#include "raster/poly.h"
+#include "tools/walkthrough/picture.h"
+#include "tools/walkthrough/walkthrough.h"
+
+namespace walkthrough {
+namespace {
+
+constexpr int facecube_first_grey = 20;
+constexpr int cullcube_first_grey = 21;
+
+Box cube_box(const Frame& f) {
+    std::vector<int> xs, ys;
+    for (int v = 0; v < f.solid.nbsommet; ++v)
+        xs.push_back(f.solid.sommet[v].ecran.x), ys.push_back(f.solid.sommet[v].ecran.y);
+    return around(xs, ys, 4);
+}
+
+// Each grey of the frame numbered at the middle of the pixels it holds.
+void number_faces(Picture& p, const View& v, const std::vector<std::uint8_t>& frame,
+                  int first_grey) {
+    for (int face = 0; face < 6; ++face) {
+        long n = 0, sx = 0, sy = 0;
+        for (int i = 0; i < cubes::taille_ecran; ++i)
+            if (frame[i] == first_grey + face)
+                ++n, sx += i % cubes::largeur_ecran, sy += i / cubes::largeur_ecran;
+        if (n == 0) continue;
+        label(p, cell_x(v, int(sx / n)) - 2, cell_y(v, int(sy / n)) - 4, whole(face), yellow, 2);
+    }
+}
+
+std::string turned(bool towards) { return towards ? "towards the eye" : "away"; }
+
+} // namespace
+
+void fixed_order(Frame& f) {
+    const std::vector<bool> towards = facing(f);
+    const View view{cube_box(f), 2, 4, false};
+    const int gap = 12, heading = 18;
+    const int panel_width = 2 * view.border + view.box.width * view.scale;
+    const int panel_height = 2 * view.border + view.box.height * view.scale;
+    Picture strip = blank(3 * panel_width + 2 * gap, 2 * (panel_height + heading) + gap, black);
+
+    Rows rows{{"step", "face", "grey", "turned", "pixels filled",
+               "of them over a face turned towards the eye", "left showing at the end"}};
+    std::vector<std::uint8_t> before(cubes::taille_ecran, 0);
+    std::vector<long> filled(6), covering(6);
+    clear_frame();
+    for (int face = 0; face < 6; ++face) {
+        cubes::_2D corners[4];
+        if (!cubes::coins_de_face(&f.solid, std::int16_t(face), corners))
+            disagree("a face without corners");
+        const std::uint8_t grey = std::uint8_t(facecube_first_grey + face);
+        cubes::dessine_poly(corners, 4, grey);
+        std::vector<std::uint8_t> after = frame_copy();
+
+        Picture panel = show(view, after.data());
+        for (int i = 0; i < cubes::taille_ecran; ++i) {
+            int x = i % cubes::largeur_ecran, y = i / cubes::largeur_ecran;
+            if (after[i] != grey) continue; // each face has a grey of its own
+            ++filled[face];
+            int under = before[i] - facecube_first_grey;
+            if (before[i] && towards[under] && !towards[face]) {
+                ++covering[face];
+                if ((x + y) % 2 == 0) fill_cell(panel, view, x, y, light_red);
+            }
+        }
+        label(panel, view.border + 2, view.border + 2, whole(face), yellow, 2);
+        paste(strip, panel, (face % 3) * (panel_width + gap),
+              (face / 3) * (panel_height + heading + gap) + heading);
+        before = after;
+    }
+
+    // The steps add up to facecube's own frame.
+    clear_frame();
+    cubes::facecube::dessine_objet(&f.solid);
+    std::vector<std::uint8_t> facecube = frame_copy();
+    if (facecube != before) disagree("the faces filled one by one are not facecube's frame");
+
+    for (int face = 0; face < 6; ++face) {
+        long showing = 0;
+        for (std::uint8_t p : facecube) showing += p == facecube_first_grey + face;
+        rows.push_back({whole(face + 1), "**" + whole(face) + "**",
+                        whole(facecube_first_grey + face), turned(towards[face]),
+                        whole(filled[face]), whole(covering[face]), whole(showing)});
+    }
+    f.fields["order_table"] = table(rows);
+    save(strip, f.pictures + "/fixed-order.png");
+    f.fields["order_picture"] = f.link + "/fixed-order.png";
+}
+
+void culling(Frame& f) {
+    const std::vector<bool> towards = facing(f);
+    clear_frame();
+    cubes::cullcube::dessine_objet(&f.solid);
+    std::vector<std::uint8_t> kept = frame_copy();
+
+    Rows rows{{"face", "a", "b", "c", "p1 = (a.y − c.y)·(b.x − a.x)", "p2 = (a.x − c.x)·(b.y − a.y)",
+               "p1 − p2", "cullcube"}};
+    std::string kept_list, culled_list;
+    for (int face = 0; face < 6; ++face) {
+        cubes::_2D c[4];
+        if (!cubes::coins_de_face(&f.solid, std::int16_t(face), c))
+            disagree("a face without corners");
+        std::int16_t p1, p2;
+        std::int16_t area = signed_area(f, face, &p1, &p2);
+        bool shown = false;
+        for (std::uint8_t p : kept) shown |= p == cullcube_first_grey + face;
+        if (shown != towards[face]) disagree("cullcube keeps other faces than the test says");
+        rows.push_back({"**" + whole(face) + "**", point(c[0].x, c[0].y), point(c[1].x, c[1].y),
+                        point(c[2].x, c[2].y), whole(p1), whole(p2), whole(area),
+                        towards[face] ? "fills it, grey " + whole(cullcube_first_grey + face)
+                                      : "skips it"});
+        std::string& list = towards[face] ? kept_list : culled_list;
+        list += (list.empty() ? "" : ", ") + whole(face);
+    }
+    f.fields["culling_table"] = table(rows);
+
+    long alone = 0, together = 0;
+    for (int face = 0; face < 6; ++face) {
+        if (!towards[face]) continue;
+        cubes::_2D c[4];
+        if (!cubes::coins_de_face(&f.solid, std::int16_t(face), c))
+            disagree("a face without corners");
+        clear_frame();
+        cubes::dessine_poly(c, 4, std::uint8_t(cullcube_first_grey + face));
+        for (std::uint8_t p : frame_copy()) alone += p != 0;
+    }
+    for (std::uint8_t p : kept) together += p != 0;
+    f.fields["kept_alone"] = whole(alone);
+    f.fields["kept_together"] = whole(together);
+    f.fields["kept_overlap"] = whole(alone - together);
+    f.fields["kept_faces"] = kept_list;
+    f.fields["culled_faces"] = culled_list;
+
+    clear_frame();
+    cubes::facecube::dessine_objet(&f.solid);
+    std::vector<std::uint8_t> all = frame_copy();
+    const View view{cube_box(f), 3, 6, false};
+    Picture left = show(view, all.data()), right = show(view, kept.data());
+    number_faces(left, view, all, facecube_first_grey);
+    number_faces(right, view, kept, cullcube_first_grey);
+    const int gap = 16;
+    Picture both = blank(left.width * 2 + gap, left.height, black);
+    paste(both, left, 0, 0);
+    paste(both, right, left.width + gap, 0);
+    save(both, f.pictures + "/culling.png");
+    f.fields["culling_picture"] = f.link + "/culling.png";
+}
+
+} // namespace walkthrough

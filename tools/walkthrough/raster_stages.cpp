@@ -1,0 +1,211 @@
+// The two rasterisers at work: one edge walked pixel by pixel, one face's span table filled.
+#include <algorithm>
+#include <cstdlib>
+
+#include "display/virtuel.h"
+#include "programs/coins.h"
+#include "raster/ligne.h"
+#include "raster/poly.h"
+#include "tools/walkthrough/picture.h"
+#include "tools/walkthrough/walkthrough.h"
+
+namespace walkthrough {
+namespace {
+
+// The edges of wirecube shown walked, one of each kind, and the face shown filled.
+constexpr int x_major_edge = 10;
+constexpr int y_major_edge = 7;
+constexpr int filled_face = 5;
+
+struct Step {
+    int x, y;          // the pixel written
+    int error;         // the error term once the shorter axis's difference is added
+    bool across;       // whether it passed the threshold, moving along the shorter axis too
+    int error_after;
+};
+
+struct Walk {
+    bool x_major;
+    int along, across; // the differences along the longer and the shorter axis
+    std::vector<Step> steps;
+};
+
+// The walk of line(), told step by step; checked below against the pixels line() writes.
+Walk walk(int x1, int y1, int x2, int y2) {
+    Walk w;
+    int xdiff = std::abs(x2 - x1), ydiff = std::abs(y2 - y1);
+    int sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+    w.x_major = xdiff > ydiff;
+    w.along = w.x_major ? xdiff : ydiff;
+    w.across = w.x_major ? ydiff : xdiff;
+    int threshold = w.x_major ? xdiff : 0;
+    int x = x1, y = y1, error = 0;
+    for (int i = 0; i <= w.along; ++i) {
+        Step s{x, y, 0, false, 0};
+        if (w.x_major) x += sx; else y += sy;
+        error += w.across;
+        s.error = error;
+        if (error > threshold) {
+            error -= w.along;
+            s.across = true;
+            if (w.x_major) y += sy; else x += sx;
+        }
+        s.error_after = error;
+        w.steps.push_back(s);
+    }
+    return w;
+}
+
+// The solid cube's number for a wirecube vertex: the one that lands on the same screen point.
+int solid_corner(const Frame& f, int wire_vertex) {
+    const cubes::_2D& e = f.wire.sommet[wire_vertex].ecran;
+    for (int v = 0; v < f.solid.nbsommet; ++v)
+        if (f.solid.sommet[v].ecran.x == e.x && f.solid.sommet[v].ecran.y == e.y) return v;
+    disagree("a wirecube vertex on no corner of the solid cube");
+}
+
+std::vector<std::pair<int, int>> written(const std::vector<std::uint8_t>& frame) {
+    std::vector<std::pair<int, int>> pixels;
+    for (int i = 0; i < cubes::taille_ecran; ++i)
+        if (frame[i]) pixels.push_back({i % cubes::largeur_ecran, i / cubes::largeur_ecran});
+    return pixels;
+}
+
+void show_edge(Frame& f, int edge, const std::string& name) {
+    cubes::_2D a = f.wire.sommet[f.wire.ligne[edge].x].ecran;
+    cubes::_2D b = f.wire.sommet[f.wire.ligne[edge].y].ecran;
+    Walk w = walk(a.x, a.y, b.x, b.y);
+    clear_frame();
+    cubes::line(a.x, a.y, b.x, b.y, 31);
+    std::vector<std::uint8_t> frame = frame_copy();
+    std::vector<std::pair<int, int>> told;
+    for (const Step& s : w.steps) told.push_back({s.x, s.y});
+    std::vector<std::pair<int, int>> drawn = written(frame);
+    std::sort(told.begin(), told.end());
+    std::sort(drawn.begin(), drawn.end());
+    if (told != drawn) disagree("the walk told is not the pixels line() writes");
+
+    View view{around({a.x, b.x}, {a.y, b.y}, 1), 12, 8, true};
+    Picture p = show(view, frame.data());
+    int half = cell_side(view) / 2;
+    for (std::size_t i = 1; i < w.steps.size(); ++i)
+        if (w.steps[i - 1].across) fill_cell(p, view, w.steps[i].x, w.steps[i].y, yellow);
+    segment(p, cell_x(view, a.x) + half, cell_y(view, a.y) + half, cell_x(view, b.x) + half,
+            cell_y(view, b.y) + half, light_cyan);
+    outline_cell(p, view, a.x, a.y, light_green, 2);
+    outline_cell(p, view, b.x, b.y, light_red, 2);
+    const std::string file = "line-" + std::string(w.x_major ? "x" : "y") + "-major.png";
+    save(p, f.pictures + "/" + file);
+
+    const std::string axis = w.x_major ? "x" : "y", other = w.x_major ? "y" : "x";
+    f.fields[name + "_picture"] = f.link + "/" + file;
+    f.fields[name + "_corners"] = whole(solid_corner(f, f.wire.ligne[edge].x)) + " and " +
+                                  whole(solid_corner(f, f.wire.ligne[edge].y));
+    f.fields[name + "_edge"] = whole(edge);
+    f.fields[name + "_from"] = whole(f.wire.ligne[edge].x);
+    f.fields[name + "_to"] = whole(f.wire.ligne[edge].y);
+    f.fields[name + "_start"] = point(a.x, a.y);
+    f.fields[name + "_end"] = point(b.x, b.y);
+    f.fields[name + "_along"] = whole(w.along);
+    f.fields[name + "_across"] = whole(w.across);
+    f.fields[name + "_pixels"] = whole(long(w.steps.size()));
+    f.fields[name + "_last"] = point(w.steps.back().x, w.steps.back().y);
+    int moves = 0;
+    for (std::size_t i = 0; i + 1 < w.steps.size(); ++i) moves += w.steps[i].across;
+    f.fields[name + "_moves"] = whole(moves);
+
+    Rows rows{{"step", "pixel", "error + " + whole(w.across), "> " + whole(w.x_major ? w.along : 0) + "?",
+               "error after"}};
+    for (std::size_t i = 0; i < w.steps.size(); ++i) {
+        const Step& s = w.steps[i];
+        rows.push_back({whole(long(i)), point(s.x, s.y), whole(s.error),
+                        s.across ? "yes: " + other + " moves, −" + whole(w.along) : "no",
+                        whole(s.error_after)});
+    }
+    f.fields[name + "_steps"] = table(rows);
+    if (w.x_major != (name == "x_major")) disagree("edge " + whole(edge) + " is not " + axis + "-major");
+}
+
+} // namespace
+
+void line_walk(Frame& f) {
+    show_edge(f, x_major_edge, "x_major");
+    show_edge(f, y_major_edge, "y_major");
+}
+
+void polygon_fill(Frame& f) {
+    cubes::_2D corners[4];
+    if (!cubes::coins_de_face(&f.solid, filled_face, corners)) disagree("a face without corners");
+    if (!facing(f)[filled_face]) disagree("the face shown filled is not one cullcube fills");
+    const std::uint8_t grey = std::uint8_t(filled_face + 21);
+    clear_frame();
+    cubes::dessine_poly(corners, 4, grey);
+    std::vector<std::uint8_t> frame = frame_copy();
+    const int top = cubes::miny, bottom = cubes::maxy;
+
+    // The fill is exactly the half-open spans of the rows from miny up to maxy.
+    for (int y = 0; y < cubes::hauteur_ecran; ++y)
+        for (int x = 0; x < cubes::largeur_ecran; ++x) {
+            bool in_span = y >= top && y < bottom && x >= cubes::scanline[y].gauche &&
+                           x < cubes::scanline[y].droite;
+            if ((frame[y * cubes::largeur_ecran + x] == grey) != in_span)
+                disagree("the filled pixels are not the span table's half-open spans");
+        }
+
+    Rows edges{{"edge", "from", "to", "rows walked", "x added per row"}};
+    for (int i = 0; i < 4; ++i) {
+        cubes::_2D p = corners[i], q = corners[(i + 1) % 4];
+        std::string rows = "none: horizontal", step = "";
+        if (p.y != q.y) {
+            if (p.y > q.y) std::swap(p, q);
+            rows = whole(p.y) + " to " + whole(q.y - 1);
+            step = decimal((double(q.x) - double(p.x)) / (double(q.y) - double(p.y)));
+        }
+        edges.push_back({whole(i), point(corners[i].x, corners[i].y),
+                         point(corners[(i + 1) % 4].x, corners[(i + 1) % 4].y), rows, step});
+    }
+    f.fields["fill_edges"] = table(edges);
+
+    Rows spans{{"row", "left end (filled)", "right end (not filled)", "pixels filled"}};
+    for (int y = top; y <= bottom; ++y) {
+        if (y == bottom) {
+            spans.push_back({whole(y), "–", "–", "0: the bottom row is left out"});
+            break;
+        }
+        const cubes::TScan& s = cubes::scanline[y];
+        spans.push_back({whole(y), whole(s.gauche), whole(s.droite), whole(s.droite - s.gauche)});
+    }
+    f.fields["fill_spans"] = table(spans);
+    f.fields["fill_face"] = whole(filled_face);
+    f.fields["fill_grey"] = whole(grey);
+    f.fields["fill_top"] = whole(top);
+    f.fields["fill_bottom"] = whole(bottom);
+    f.fields["fill_corners"] = point(corners[0].x, corners[0].y) + ", " +
+                               point(corners[1].x, corners[1].y) + ", " +
+                               point(corners[2].x, corners[2].y) + " and " +
+                               point(corners[3].x, corners[3].y);
+
+    std::vector<int> xs, ys;
+    for (const cubes::_2D& c : corners) xs.push_back(c.x), ys.push_back(c.y);
+    std::string in, out;
+    for (const cubes::_2D& c : corners) {
+        std::string& list = frame[c.y * cubes::largeur_ecran + c.x] == grey ? in : out;
+        list += (list.empty() ? "" : ", ") + point(c.x, c.y);
+    }
+    f.fields["fill_corners_in"] = in.empty() ? "none" : in;
+    f.fields["fill_corners_out"] = out.empty() ? "none" : out;
+
+    View view{around(xs, ys, 1), 7, 36, true};
+    Picture p = show(view, frame.data());
+    for (int y = top; y < bottom; ++y) {
+        fill_cell(p, view, cubes::scanline[y].gauche, y, light_green);
+        fill_cell(p, view, cubes::scanline[y].droite, y, light_red);
+    }
+    for (const cubes::_2D& c : corners) outline_cell(p, view, c.x, c.y, yellow, 2);
+    for (int y : {top, bottom})
+        label(p, view.border - text_width(whole(y), 2) - 6, cell_y(view, y) - 2, whole(y), white, 2);
+    save(p, f.pictures + "/polygon-fill.png");
+    f.fields["fill_picture"] = f.link + "/polygon-fill.png";
+}
+
+} // namespace walkthrough
