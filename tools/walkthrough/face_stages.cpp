@@ -47,7 +47,7 @@ void fixed_order(Frame& f) {
     const int panel_height = 2 * view.border + view.box.height * view.scale;
     Picture strip = blank(3 * panel_width + 2 * gap, 2 * (panel_height + heading) + gap, black);
 
-    Rows rows{{"step", "face", "grey", "turned", "pixels filled",
+    Rows rows{{"face", "grey", "turned", "pixels filled",
                "of them over a face turned towards the eye", "left showing at the end"}};
     std::vector<std::uint8_t> before(cubes::taille_ecran, 0);
     std::vector<long> filled(6), covering(6);
@@ -86,9 +86,9 @@ void fixed_order(Frame& f) {
     for (int face = 0; face < 6; ++face) {
         long showing = 0;
         for (std::uint8_t p : facecube) showing += p == facecube_first_grey + face;
-        rows.push_back({whole(face + 1), "**" + whole(face) + "**",
-                        whole(facecube_first_grey + face), turned(towards[face]),
-                        whole(filled[face]), whole(covering[face]), whole(showing)});
+        rows.push_back({"**" + whole(face) + "**", whole(facecube_first_grey + face),
+                        turned(towards[face]), whole(filled[face]), whole(covering[face]),
+                        whole(showing)});
     }
     f.fields["order_table"] = table(rows);
     save(strip, f.pictures + "/fixed-order.png");
@@ -101,8 +101,8 @@ void culling(Frame& f) {
     cubes::cullcube::dessine_objet(&f.solid);
     std::vector<std::uint8_t> kept = frame_copy();
 
-    Rows rows{{"face", "a", "b", "c", "p1 = (a.y − c.y)·(b.x − a.x)", "p2 = (a.x − c.x)·(b.y − a.y)",
-               "p1 − p2", "cullcube"}};
+    Rows rows{{"face", "a", "b", "c", "p1 = (a.y − c.y)·(b.x − a.x)",
+               "p2 = (a.x − c.x)·(b.y − a.y)", "p1 − p2", "cullcube"}};
     std::string kept_list, culled_list;
     for (int face = 0; face < 6; ++face) {
         cubes::_2D c[4];
@@ -113,10 +113,10 @@ void culling(Frame& f) {
         bool shown = false;
         for (std::uint8_t p : kept) shown |= p == cullcube_first_grey + face;
         if (shown != towards[face]) disagree("cullcube keeps other faces than the test says");
-        rows.push_back({"**" + whole(face) + "**", point(c[0].x, c[0].y), point(c[1].x, c[1].y),
-                        point(c[2].x, c[2].y), whole(p1), whole(p2), whole(area),
-                        towards[face] ? "fills it, grey " + whole(cullcube_first_grey + face)
-                                      : "skips it"});
+        rows.push_back(
+            {"**" + whole(face) + "**", point(c[0].x, c[0].y), point(c[1].x, c[1].y),
+             point(c[2].x, c[2].y), whole(p1), whole(p2), whole(area),
+             towards[face] ? "fills it, grey " + whole(cullcube_first_grey + face) : "skips it"});
         std::string& list = towards[face] ? kept_list : culled_list;
         list += (list.empty() ? "" : ", ") + whole(face);
     }

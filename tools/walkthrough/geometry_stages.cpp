@@ -137,8 +137,8 @@ void projection(Frame& f) {
         if (std::int16_t(sx) != s.ecran.x || std::int16_t(sy) != s.ecran.y)
             disagree("a screen point that is not the truncated projection");
         rows.push_back({"**" + whole(v) + "**", decimal(s.monde.x), decimal(s.monde.y),
-                        decimal(s.monde.z), decimal(k), decimal(sx), decimal(sy),
-                        whole(s.ecran.x), whole(s.ecran.y)});
+                        decimal(s.monde.z), decimal(k), decimal(sx), decimal(sy), whole(s.ecran.x),
+                        whole(s.ecran.y)});
         xs.push_back(s.ecran.x);
         ys.push_back(s.ecran.y);
     }

@@ -21,7 +21,8 @@ std::vector<std::uint8_t> frame_copy() {
 
 std::int16_t signed_area(const Frame& f, int face, std::int16_t* p1, std::int16_t* p2) {
     cubes::_2D poly[4];
-    if (!cubes::coins_de_face(&f.solid, std::int16_t(face), poly)) disagree("a face without corners");
+    if (!cubes::coins_de_face(&f.solid, std::int16_t(face), poly))
+        disagree("a face without corners");
     const cubes::_2D &a = poly[0], &b = poly[1], &c = poly[2];
     *p1 = std::int16_t(std::int16_t(a.y - c.y) * std::int16_t(b.x - a.x));
     *p2 = std::int16_t(std::int16_t(a.x - c.x) * std::int16_t(b.y - a.y));

@@ -24,7 +24,8 @@ void paste(Picture& p, const Picture& q, int x, int y) {
     for (int j = 0; j < q.height; ++j)
         for (int i = 0; i < q.width; ++i)
             if (x + i >= 0 && x + i < p.width && y + j >= 0 && y + j < p.height)
-                p.pixels[std::size_t(y + j) * p.width + x + i] = q.pixels[std::size_t(j) * q.width + i];
+                p.pixels[std::size_t(y + j) * p.width + x + i] =
+                    q.pixels[std::size_t(j) * q.width + i];
 }
 
 void segment(Picture& p, double x1, double y1, double x2, double y2, std::uint8_t colour) {
@@ -39,8 +40,7 @@ void segment(Picture& p, double x1, double y1, double x2, double y2, std::uint8_
 Box around(const std::vector<int>& xs, const std::vector<int>& ys, int margin) {
     auto [x0, x1] = std::minmax_element(xs.begin(), xs.end());
     auto [y0, y1] = std::minmax_element(ys.begin(), ys.end());
-    return Box{*x0 - margin, *y0 - margin, *x1 - *x0 + 1 + 2 * margin,
-               *y1 - *y0 + 1 + 2 * margin};
+    return Box{*x0 - margin, *y0 - margin, *x1 - *x0 + 1 + 2 * margin, *y1 - *y0 + 1 + 2 * margin};
 }
 
 int cell_x(const View& v, int x) { return v.border + (x - v.box.x) * v.scale + (v.grid ? 1 : 0); }
@@ -83,9 +83,9 @@ namespace {
 
 // Rows of three bits, top row first, for 0 to 9 and the minus sign.
 constexpr unsigned char glyphs[11][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-    {0, 0, 7, 0, 0},
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
+    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
+    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {0, 0, 7, 0, 0},
 };
 
 int glyph(char c) { return c == '-' ? 10 : c - '0'; }
@@ -101,7 +101,8 @@ void text(Picture& p, int x, int y, const std::string& digits, std::uint8_t colo
         const unsigned char* g = glyphs[glyph(c)];
         for (int row = 0; row < 5; ++row)
             for (int col = 0; col < 3; ++col)
-                if (g[row] & (4 >> col)) fill(p, x + col * size, y + row * size, size, size, colour);
+                if (g[row] & (4 >> col))
+                    fill(p, x + col * size, y + row * size, size, size, colour);
         x += 4 * size;
     }
 }

@@ -18,9 +18,9 @@ constexpr int y_major_edge = 7;
 constexpr int filled_face = 5;
 
 struct Step {
-    int x, y;          // the pixel written
-    int error;         // the error term once the shorter axis's difference is added
-    bool across;       // whether it passed the threshold, moving along the shorter axis too
+    int x, y;    // the pixel written
+    int error;   // the error term once the shorter axis's difference is added
+    bool across; // whether it passed the threshold, moving along the shorter axis too
     int error_after;
 };
 
@@ -42,13 +42,19 @@ Walk walk(int x1, int y1, int x2, int y2) {
     int x = x1, y = y1, error = 0;
     for (int i = 0; i <= w.along; ++i) {
         Step s{x, y, 0, false, 0};
-        if (w.x_major) x += sx; else y += sy;
+        if (w.x_major)
+            x += sx;
+        else
+            y += sy;
         error += w.across;
         s.error = error;
         if (error > threshold) {
             error -= w.along;
             s.across = true;
-            if (w.x_major) y += sy; else x += sx;
+            if (w.x_major)
+                y += sy;
+            else
+                x += sx;
         }
         s.error_after = error;
         w.steps.push_back(s);
@@ -62,6 +68,18 @@ int solid_corner(const Frame& f, int wire_vertex) {
     for (int v = 0; v < f.solid.nbsommet; ++v)
         if (f.solid.sommet[v].ecran.x == e.x && f.solid.sommet[v].ecran.y == e.y) return v;
     disagree("a wirecube vertex on no corner of the solid cube");
+}
+
+std::string count(int n, const std::string& unit) {
+    return whole(n) + " " + unit + (n == 1 ? "" : "s");
+}
+
+// How far the edge goes, longer axis first: "50 columns to the right and 27 rows up".
+std::string way(cubes::_2D a, cubes::_2D b, bool x_major) {
+    std::string across =
+        count(std::abs(b.x - a.x), "column") + (b.x < a.x ? " to the left" : " to the right");
+    std::string down = count(std::abs(b.y - a.y), "row") + (b.y < a.y ? " up" : " down");
+    return x_major ? across + " and " + down : down + " and " + across;
 }
 
 std::vector<std::pair<int, int>> written(const std::vector<std::uint8_t>& frame) {
@@ -106,16 +124,22 @@ void show_edge(Frame& f, int edge, const std::string& name) {
     f.fields[name + "_to"] = whole(f.wire.ligne[edge].y);
     f.fields[name + "_start"] = point(a.x, a.y);
     f.fields[name + "_end"] = point(b.x, b.y);
-    f.fields[name + "_along"] = whole(w.along);
-    f.fields[name + "_across"] = whole(w.across);
     f.fields[name + "_pixels"] = whole(long(w.steps.size()));
-    f.fields[name + "_last"] = point(w.steps.back().x, w.steps.back().y);
+    f.fields[name + "_way"] = way(a, b, w.x_major);
+    const Step& last = w.steps.back();
+    int short_x = std::abs(b.x - last.x), short_y = std::abs(b.y - last.y);
+    f.fields[name + "_arrival"] =
+        short_x == 0 && short_y == 0
+            ? "its last pixel is the end point itself"
+            : "its last pixel is " + point(last.x, last.y) + ", " +
+                  (short_x ? count(short_x, "column") : count(short_y, "row")) +
+                  " short of the end point";
     int moves = 0;
     for (std::size_t i = 0; i + 1 < w.steps.size(); ++i) moves += w.steps[i].across;
     f.fields[name + "_moves"] = whole(moves);
 
-    Rows rows{{"step", "pixel", "error + " + whole(w.across), "> " + whole(w.x_major ? w.along : 0) + "?",
-               "error after"}};
+    Rows rows{{"step", "pixel", "error + " + whole(w.across),
+               "> " + whole(w.x_major ? w.along : 0) + "?", "error after"}};
     for (std::size_t i = 0; i < w.steps.size(); ++i) {
         const Step& s = w.steps[i];
         rows.push_back({whole(long(i)), point(s.x, s.y), whole(s.error),
@@ -123,7 +147,8 @@ void show_edge(Frame& f, int edge, const std::string& name) {
                         whole(s.error_after)});
     }
     f.fields[name + "_steps"] = table(rows);
-    if (w.x_major != (name == "x_major")) disagree("edge " + whole(edge) + " is not " + axis + "-major");
+    if (w.x_major != (name == "x_major"))
+        disagree("edge " + whole(edge) + " is not " + axis + "-major");
 }
 
 } // namespace
@@ -180,10 +205,9 @@ void polygon_fill(Frame& f) {
     f.fields["fill_grey"] = whole(grey);
     f.fields["fill_top"] = whole(top);
     f.fields["fill_bottom"] = whole(bottom);
-    f.fields["fill_corners"] = point(corners[0].x, corners[0].y) + ", " +
-                               point(corners[1].x, corners[1].y) + ", " +
-                               point(corners[2].x, corners[2].y) + " and " +
-                               point(corners[3].x, corners[3].y);
+    f.fields["fill_corners"] =
+        point(corners[0].x, corners[0].y) + ", " + point(corners[1].x, corners[1].y) + ", " +
+        point(corners[2].x, corners[2].y) + " and " + point(corners[3].x, corners[3].y);
 
     std::vector<int> xs, ys;
     for (const cubes::_2D& c : corners) xs.push_back(c.x), ys.push_back(c.y);
@@ -203,7 +227,8 @@ void polygon_fill(Frame& f) {
     }
     for (const cubes::_2D& c : corners) outline_cell(p, view, c.x, c.y, yellow, 2);
     for (int y : {top, bottom})
-        label(p, view.border - text_width(whole(y), 2) - 6, cell_y(view, y) - 2, whole(y), white, 2);
+        label(p, view.border - text_width(whole(y), 2) - 6, cell_y(view, y) - 2, whole(y), white,
+              2);
     save(p, f.pictures + "/polygon-fill.png");
     f.fields["fill_picture"] = f.link + "/polygon-fill.png";
 }
