@@ -177,6 +177,15 @@ void polygon_fill(Frame& f) {
                 disagree("the filled pixels are not the span table's half-open spans");
         }
 
+    // Rows no edge reached keep the values every row is given before the polygon.
+    const cubes::TScan untouched = cubes::scanline[top > 0 ? 0 : cubes::hauteur_ecran - 1];
+    for (int y = 0; y < cubes::hauteur_ecran; ++y)
+        if ((y < top || y >= bottom) && (cubes::scanline[y].gauche != untouched.gauche ||
+                                         cubes::scanline[y].droite != untouched.droite))
+            disagree("a row outside the polygon with a span of its own");
+    f.fields["reset_left"] = whole(untouched.gauche);
+    f.fields["reset_right"] = whole(untouched.droite);
+
     Rows edges{{"edge", "from", "to", "rows walked", "x added per row"}};
     for (int i = 0; i < 4; ++i) {
         cubes::_2D p = corners[i], q = corners[(i + 1) % 4];
