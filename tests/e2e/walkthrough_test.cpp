@@ -39,7 +39,9 @@ const std::string& written() {
     return directory;
 }
 
+// The pictures are written through libpng: a build without it has no walkthrough to compare.
 TEST(Walkthrough, RegeneratedPageAndPicturesAreWhatDocsHolds) {
+    CUBES_NEEDS_DECODERS();
     const std::string& fresh = written();
     const std::string docs = source + "/docs";
     EXPECT_TRUE(support::read_file(fresh + "/" + pictures + ".md") ==
@@ -82,6 +84,7 @@ TEST(Walkthrough, EveryPictureIsLinkedAndDecodesInTheDefaultPalette) {
 
 // The page's fields are checked both ways, so that no number goes unwritten or stale.
 TEST(Walkthrough, TemplateFieldsMustAllBeKnownAndAllBeUsed) {
+    CUBES_NEEDS_DECODERS();
     std::string original = text_of(page_template);
     struct Case {
         const char* what;
