@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "tests/support/run.h"
-#include "tests/support/render.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -117,8 +117,7 @@ TEST(DiskFull, TheRecordingFailsOnOneLineAndNoPartialFileStays) {
         EXPECT_EQ(r.exit_status, 0) << r.errors;
         auto bytes = support::read_file(raw);
         ASSERT_EQ(bytes.size(), 3u * 64000);
-        auto expected_value = support::expected_image(program, 2);
-        EXPECT_TRUE(std::equal(expected_value.begin(), expected_value.end(), bytes.begin() + 2 * 64000));
+        EXPECT_TRUE(support::check_golden(program, bytes));
         unlink(raw.c_str());
     }
 }

@@ -8,14 +8,14 @@
 
 #include "tests/support/images.h"
 #include "tests/support/run.h"
-#include "tests/support/render.h"
+#include "tests/support/golden.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 support::ImageRvb view(const char* program, int angle) {
-    auto indices = support::expected_image(program, angle % 360);
+    auto indices = support::golden_frame(program, angle % 360);
     return support::in_colours(indices.data());
 }
 

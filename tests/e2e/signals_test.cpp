@@ -13,7 +13,7 @@
 
 #include "platform/display.h"
 #include "tests/support/run.h"
-#include "tests/support/render.h"
+#include "tests/support/golden.h"
 #include "tests/support/x_server.h"
 #include "tests/support/tmux.h"
 
@@ -23,15 +23,9 @@ using support::run;
 
 using support::files;
 
-// Every frame of a raw recording is the program's frame at its angle.
+// Every frame of a raw recording is whole and the program's golden frame at its angle.
 void check_recording(const std::string& program, const std::vector<std::uint8_t>& raw) {
-    ASSERT_GT(raw.size(), 0u);
-    ASSERT_EQ(raw.size() % 64000, 0u) << "a partial frame";
-    for (std::size_t k = 0; k < raw.size() / 64000; k++) {
-        auto expected_value = support::expected_image(program, int(k % 360));
-        ASSERT_TRUE(std::equal(expected_value.begin(), expected_value.end(), raw.begin() + k * 64000))
-            << "frame " << k;
-    }
+    EXPECT_TRUE(support::check_golden(program, raw));
 }
 
 struct Case {

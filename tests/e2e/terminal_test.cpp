@@ -13,7 +13,7 @@
 #include "platform/terminal/encoding.h"
 #include "tests/support/text_screen.h"
 #include "tests/support/run.h"
-#include "tests/support/render.h"
+#include "tests/support/golden.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -39,7 +39,7 @@ std::vector<std::vector<pc::terminal::Cell>> expected_turn(const pc::terminal::L
     auto colours = pc::terminal::terminal_colours(p);
     std::vector<std::vector<pc::terminal::Cell>> turn(360);
     for (int angle = 0; angle < 360; ++angle) {
-        auto image = support::expected_image("wirecube", angle);
+        auto image = support::golden_frame("wirecube", angle);
         pc::terminal::sample(image.data(), k, colours, turn[std::size_t(angle)]);
     }
     return turn;

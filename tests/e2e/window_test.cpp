@@ -19,7 +19,7 @@
 
 #include "platform/palette.h"
 #include "tests/support/run.h"
-#include "tests/support/render.h"
+#include "tests/support/golden.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -214,7 +214,7 @@ Seen look(const XServer& x, const std::string& id, const BackgroundRun& backgrou
            Rect (*place)(int width, int height), const std::string& program,
            const std::string& directory) {
     std::vector<std::vector<std::uint8_t>> images{std::vector<std::uint8_t>(64000, 0)};
-    for (int k = 0; k < frames; ++k) images.push_back(support::expected_image(program, k));
+    for (int k = 0; k < frames; ++k) images.push_back(support::golden_frame(program, k));
     std::vector<std::vector<Sample>> expected_values;
     for (const auto& i : images) expected_values.push_back(samples(i));
     Seen seen;

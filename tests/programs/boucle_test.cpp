@@ -14,7 +14,7 @@
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
 #include "programs/wirecube/dessine_objet.h"
-#include "tests/support/render.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -113,15 +113,14 @@ TEST_F(Loop, EachFramePollsThenWaitsForTheRetraceOnce) {
 
 class LoopPrograms : public Loop, public testing::WithParamInterface<const char*> {};
 
-// Frame n shows the cube at angle n mod 360: 0 first, 359 for the 360th, 0 again for the 361st.
+// Frame n is the golden frame of angle n mod 360: 0 first, 359 for the 360th, 0 again for the
+// 361st.
 TEST_P(LoopPrograms, PresentsFrameNAtAngleNModulo360) {
     run(GetParam(), 362);
     ASSERT_EQ(script.presented.size(), 362u);
-    for (int n : {0, 1, 2, 180, 359, 360, 361})
-        EXPECT_EQ(script.presented[n], support::expected_image(GetParam(), n % 360))
-            << "frame " << n;
-    EXPECT_EQ(script.presented[360], script.presented[0]);
-    EXPECT_NE(script.presented[1], script.presented[0]);
+    std::vector<std::uint8_t> turn;
+    for (const auto& frame : script.presented) turn.insert(turn.end(), frame.begin(), frame.end());
+    EXPECT_TRUE(support::check_golden(GetParam(), turn));
 }
 
 INSTANTIATE_TEST_SUITE_P(Three, LoopPrograms,
