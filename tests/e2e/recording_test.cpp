@@ -16,7 +16,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/palette.h"
 #include "tests/support/images.h"
 #include "tests/support/run.h"
 
@@ -48,12 +47,6 @@ std::vector<support::ImageRvb> raw_recording(const std::string& program, int fra
     return images;
 }
 
-std::vector<std::uint8_t> vga_palette() {
-    std::vector<std::uint8_t> p;
-    for (const pc::Colour& c : pc::vga_palette) p.insert(p.end(), {c.r, c.g, c.b});
-    return p;
-}
-
 int rows(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')); }
 
 class Recording : public testing::TestWithParam<const char*> {};
@@ -71,7 +64,7 @@ TEST_P(Recording, GifOfAFullTurnPlaysEveryOtherFrameOnTheRunsClock) {
     ASSERT_EQ(g.error, "");
     EXPECT_EQ(g.width, 320);
     EXPECT_EQ(g.height, 200);
-    EXPECT_EQ(g.palette, vga_palette());
+    EXPECT_EQ(g.palette, support::published_palette_bytes());
     EXPECT_TRUE(g.endless_loop);
     // At the VGA's 70.086 Hz a frame lasts 1.43 hundredths: every second one is kept.
     ASSERT_EQ(g.images.size(), std::size_t(frames / 2));
@@ -103,7 +96,7 @@ TEST_P(Recording, PngWithoutAFieldHoldsTheLastFrame) {
     EXPECT_EQ(p.height, 200);
     EXPECT_EQ(p.depth, 8);
     EXPECT_EQ(p.colour_type, 3); // indexed
-    EXPECT_EQ(p.palette, vga_palette());
+    EXPECT_EQ(p.palette, support::published_palette_bytes());
     EXPECT_TRUE(p.image == raw[30]);
 }
 

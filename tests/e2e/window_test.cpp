@@ -17,9 +17,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/palette.h"
-#include "tests/support/run.h"
 #include "tests/support/golden.h"
+#include "tests/support/published_palette.h"
+#include "tests/support/run.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -166,8 +166,9 @@ std::vector<std::string> gaps(const Capture& c, const Rect& where,
         int x = where.x + (2 * s.x + 1) * where.l / 640;
         int y = where.y + (2 * s.y + 1) * where.h / 400;
         const std::uint8_t* p = &c.rgb[(std::size_t(y) * c.width + x) * 3];
-        const auto& v = pc::vga_palette[s.colour];
-        if (p[0] != v.r || p[1] != v.g || p[2] != v.b) {
+        const auto& v = support::published_vga_palette[s.colour];
+        if (p[0] != support::widened(v.r) || p[1] != support::widened(v.g) ||
+            p[2] != support::widened(v.b)) {
             std::ostringstream m;
             m << "picture (" << s.x << "," << s.y << ") colour " << int(s.colour) << " at window ("
               << x << "," << y << ") shows " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
@@ -186,8 +187,9 @@ int differences(const Capture& c, const Rect& where, const std::vector<std::uint
             int u = where.x + (2 * x + 1) * where.l / 640;
             int v = where.y + (2 * y + 1) * where.h / 400;
             const std::uint8_t* p = &c.rgb[(std::size_t(v) * c.width + u) * 3];
-            const auto& expected = pc::vga_palette[image[y * 320 + x]];
-            n += p[0] != expected.r || p[1] != expected.g || p[2] != expected.b;
+            const auto& d = support::published_vga_palette[image[y * 320 + x]];
+            n += p[0] != support::widened(d.r) || p[1] != support::widened(d.g) ||
+                 p[2] != support::widened(d.b);
         }
     return n;
 }

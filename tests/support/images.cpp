@@ -1,17 +1,23 @@
 #include "tests/support/images.h"
 
 #include "platform/mode13h.h"
-#include "platform/palette.h"
+#include "tests/support/published_palette.h"
 
 namespace support {
 
 ImageRvb in_colours(const std::uint8_t* indices) {
     ImageRvb rvb(pc::mode13h_size * 3);
     for (std::size_t i = 0; i < pc::mode13h_size; ++i) {
-        const pc::Colour& c = pc::vga_palette[indices[i]];
-        rvb[3 * i] = c.r, rvb[3 * i + 1] = c.g, rvb[3 * i + 2] = c.b;
+        const Dac& c = published_vga_palette[indices[i]];
+        rvb[3 * i] = widened(c.r), rvb[3 * i + 1] = widened(c.g), rvb[3 * i + 2] = widened(c.b);
     }
     return rvb;
+}
+
+std::vector<std::uint8_t> published_palette_bytes() {
+    std::vector<std::uint8_t> p;
+    for (const Dac& c : published_vga_palette) p.insert(p.end(), {widened(c.r), widened(c.g), widened(c.b)});
+    return p;
 }
 
 } // namespace support

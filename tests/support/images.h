@@ -16,8 +16,12 @@ bool decoders_built();
 #define CUBES_NEEDS_DECODERS()                                                                    \
     if (!support::decoders_built()) GTEST_SKIP() << "libpng or giflib is not part of this build"
 
-// A frame of palette indices as the screen shows it, through the default palette.
+// A frame of palette indices as the screen shows it, through the default VGA palette's
+// published values (not the product's table).
 ImageRvb in_colours(const std::uint8_t* indices);
+
+// The default VGA palette's published values, 3 bytes an entry, as a GIF or PNG holds them.
+std::vector<std::uint8_t> published_palette_bytes();
 
 struct Png {
     std::string error; // empty when the file decoded

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/recorder.h"
-#include "platform/palette.h"
 #include "tests/support/images.h"
 #include "tests/support/run.h"
 #include "tests/support/render.h"
@@ -106,9 +105,7 @@ TEST(Gif, FramesStoreOnlyTheRectangleThatChanged) {
     ASSERT_EQ(g.images.size(), images.size());
     EXPECT_EQ(g.width, 320);
     EXPECT_EQ(g.height, 200);
-    std::vector<std::uint8_t> palette;
-    for (const pc::Colour& c : pc::vga_palette) palette.insert(palette.end(), {c.r, c.g, c.b});
-    EXPECT_EQ(g.palette, palette);
+    EXPECT_EQ(g.palette, support::published_palette_bytes());
     EXPECT_EQ(g.images[0].width * g.images[0].height, 64000);
     EXPECT_EQ(g.images[2].width * g.images[2].height, 1);
     for (std::size_t i = 0; i < images.size(); ++i) {
