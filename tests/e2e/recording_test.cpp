@@ -73,10 +73,10 @@ TEST_P(Recording, GifOfAFullTurnPlaysEveryOtherFrameOnTheRunsClock) {
         int k = int(2 * i);
         EXPECT_TRUE(g.images[i].screen == raw[std::size_t(k)]) << "GIF frame " << i;
         EXPECT_GE(g.images[i].delay, 2) << "GIF frame " << i;
-        EXPECT_LE(std::abs(start - 100.0 * k / 70.086), 1.0) << "GIF frame " << i;
+        EXPECT_LE(std::abs(start - 100.0 * k / 70.086), 0.5) << "GIF frame " << i;
         start += g.images[i].delay;
     }
-    EXPECT_LE(std::abs(start - 100.0 * frames / 70.086), 1.0);
+    EXPECT_LE(std::abs(start - 100.0 * frames / 70.086), 0.5);
     auto size = fs::file_size(gif);
     RecordProperty("bytes", std::to_string(size));
     EXPECT_LT(size, 200u * 1024) << "a full turn should stay small";

@@ -23,7 +23,8 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
     return os << c.hz << " Hz, " << c.frames << " frames";
 }
 
-// A frame of its own for each k, so that a frame shown at the wrong moment cannot go unseen.
+// A frame of its own for each k, so that a frame shown at the wrong moment cannot go unseen: the
+// programs' own drawing, here only as pictures to record (the golden tests judge the drawing).
 std::vector<std::uint8_t> image_number(int k) { return support::expected_image("facecube", k % 360); }
 
 class Cadence : public testing::TestWithParam<Case> {};
@@ -52,14 +53,14 @@ TEST_P(Cadence, EveryFrameBeginsOnTheRunsClockAndLastsAtLeastTwoHundredths) {
     const double hz = c.hz > 0 ? c.hz : 70.086;
     auto moment = [&](int k) { return 100.0 * k / hz; }; // hundredths of a second
 
-    // Each GIF frame shows a frame the run presented within a hundredth of its beginning.
+    // Each GIF frame shows a frame the run presented within half a hundredth of its beginning.
     std::int64_t start = 0;
     int previous = -1;
     for (std::size_t i = 0; i < g.images.size(); ++i) {
         const support::ImageGif& im = g.images[i];
         int k = -1;
         for (int n = 0; n < c.frames && k < 0; ++n)
-            if (std::abs(moment(n) - double(start)) <= 1.0 &&
+            if (std::abs(moment(n) - double(start)) <= 0.5 &&
                 im.screen == support::in_colours(presented[std::size_t(n)].data()))
                 k = n;
         ASSERT_GE(k, 0) << "GIF frame " << i << " at " << start
@@ -74,12 +75,15 @@ TEST_P(Cadence, EveryFrameBeginsOnTheRunsClockAndLastsAtLeastTwoHundredths) {
         previous = k;
         start += im.delay;
     }
-    // The loop starts again when the run ended, give or take a hundredth.
+    // The loop starts again when the run ended, give or take half a hundredth.
     if (g.images.size() > 1) {
-        EXPECT_LE(std::abs(double(start) - moment(c.frames)), 1.0);
+        EXPECT_LE(std::abs(double(start) - moment(c.frames)), 0.5);
     }
 }
 
+// Where a moment falls more than half a hundredth past a whole one, rounding and truncation
+// differ: at 70.086 Hz frame 2 begins at 2.854 hundredths (3 rounded, 2 truncated), at 60 Hz
+// frame 4 at 6.667, at 100.5 Hz frame 3 at 2.985.
 INSTANTIATE_TEST_SUITE_P(Rate, Cadence,
                          testing::Values(Case{0, 40, 2}, Case{70.086, 41, 2}, Case{60, 30, 2},
                                          Case{50, 25, 1}, Case{30, 20, 1}, Case{1, 3, 1},
