@@ -23,7 +23,8 @@ TEST(Sha256, GivesThePublishedDigests) {
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(support::sha256(reinterpret_cast<const std::uint8_t*>(c.message.data()),
@@ -42,7 +43,8 @@ class Golden : public testing::TestWithParam<const char*> {};
 
 // Frame k of a headless run shows angle k mod 360: a full turn and two frames of the next.
 TEST_P(Golden, EveryPresentedFrameIsTheGoldenOne) {
-    std::string raw = support::temporary_directory(std::string("golden_") + GetParam()) + "/turn.raw";
+    std::string raw =
+        support::temporary_directory(std::string("golden_") + GetParam()) + "/turn.raw";
     auto r = support::run(support::launch(GetParam(), {{"CUBES_DISPLAY", "none"},
                                                        {"CUBES_REFRESH", "0"},
                                                        {"CUBES_FRAMES", "362"},
@@ -53,7 +55,8 @@ TEST_P(Golden, EveryPresentedFrameIsTheGoldenOne) {
     EXPECT_TRUE(support::check_golden(GetParam(), bytes));
     auto script = check_with_script(GetParam(), raw);
     EXPECT_EQ(script.exit_status, 0) << script.errors;
-    EXPECT_EQ(script.output, std::string("golden-check: ") + GetParam() + ": all 362 frames golden\n");
+    EXPECT_EQ(script.output,
+              std::string("golden-check: ") + GetParam() + ": all 362 frames golden\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Three, Golden, testing::Values("wirecube", "facecube", "cullcube"));
@@ -79,8 +82,9 @@ TEST(GoldenCheck, NamesTheFrameThatDiffers) {
     }
     auto result = support::check_golden("cullcube", bytes);
     EXPECT_FALSE(result);
-    EXPECT_NE(std::string(result.message()).find("1 of 12 frames differ from the golden ones: frame 10"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(result.message()).find("1 of 12 frames differ from the golden ones: frame 10"),
+        std::string::npos)
         << result.message();
     auto script = check_with_script("cullcube", changed);
     EXPECT_EQ(script.exit_status, 1);

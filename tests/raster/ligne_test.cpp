@@ -221,13 +221,28 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtremeCase{"from_the_centre", 160, 100, -32768, 32767}),
     [](const testing::TestParamInfo<ExtremeCase>& i) { return std::string(i.param.name); });
 
-TEST(Ligne, CanvasWalkAndClosedFormAgree) {
-    // The two references used above are independent; a line both cover keeps them honest.
-    auto canvas = on_canvas(-100, -30, 420, 230, 31);
-    std::vector<std::uint8_t> form(cubes::taille_ecran, background_colour);
-    for (auto [x, y] : support::line_pixels(-100, -30, 420, 230))
-        if (support::in_frame(x, y)) form[std::size_t(y) * largeur_ecran + x] = 31;
-    EXPECT_EQ(canvas, form);
+// The two references used above are independent: on lines both cover, leaving the frame on
+// each side and both ways round, the line must be what each of them draws.
+TEST(Ligne, ALineBothReferencesCoverIsWhatBothDraw) {
+    const struct {
+        int x1, y1, x2, y2;
+    } lines[] = {{-100, -30, 420, 230}, {420, 230, -100, -30}, {170, -300, 160, 300},
+                 {-50, 180, 380, 20},   {330, -20, -20, 215}};
+    for (const auto& l : lines) {
+        GuardedFrame frame(background_colour);
+        cubes::line(std::int16_t(l.x1), std::int16_t(l.y1), std::int16_t(l.x2), std::int16_t(l.y2),
+                    31);
+        std::vector<std::uint8_t> drawn(frame.frame(), frame.frame() + cubes::taille_ecran);
+        std::vector<std::uint8_t> form(cubes::taille_ecran, background_colour);
+        for (auto [x, y] : support::line_pixels(l.x1, l.y1, l.x2, l.y2))
+            if (support::in_frame(x, y)) form[std::size_t(y) * largeur_ecran + x] = 31;
+        EXPECT_EQ(drawn, on_canvas(l.x1, l.y1, l.x2, l.y2, 31))
+            << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2 << ": the walk";
+        EXPECT_EQ(drawn, form) << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2
+                               << ": the closed form";
+        EXPECT_GT(frame.count_others(background_colour), 100);
+        EXPECT_TRUE(frame.guards_intact());
+    }
 }
 
 } // namespace

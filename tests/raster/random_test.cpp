@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <sstream>
 
 #include "display/virtuel.h"
 #include "raster/ligne.h"
@@ -92,18 +93,22 @@ TEST(RandomLine, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
     EXPECT_GT(100000 - in_frame, 20000);
 }
 
-TEST(RandomLine, TheUnboundedWalkAgreesWithTheWalkAsWrittenInsideTheFrame) {
-    // The two oracles must agree where both apply, or neither can be trusted.
+// Inside the frame the line is both the walk as written and the unbounded walk: the latter,
+// which judges every line that leaves the frame, is held to the line where both apply.
+TEST(RandomLine, InsideTheFrameItIsAlsoTheUnboundedWalk) {
     Draw t(7);
-    KeptImage a, b;
+    KeptImage drawn, written, unbounded;
     for (int n = 0; n < 20000; n++) {
         std::int16_t x1 = t.coordinate(0, 319), y1 = t.coordinate(0, 199);
         std::int16_t x2 = t.coordinate(0, 319), y2 = t.coordinate(0, 199);
-        a.prepare(0, 9);
-        b.prepare(0, 9);
-        support::line_as_written(a.image(), x1, y1, x2, y2, 9);
-        support::line_unbounded(b.image(), x1, y1, x2, y2, 9);
-        ASSERT_EQ(a.difference(b), -1) << x1 << "," << y1 << " " << x2 << "," << y2;
+        drawn.prepare(0, 9);
+        written.prepare(0, 9);
+        unbounded.prepare(0, 9);
+        draw_into(drawn, [&] { cubes::line(x1, y1, x2, y2, 9); });
+        support::line_as_written(written.image(), x1, y1, x2, y2, 9);
+        support::line_unbounded(unbounded.image(), x1, y1, x2, y2, 9);
+        ASSERT_EQ(drawn.difference(written), -1) << x1 << "," << y1 << " " << x2 << "," << y2;
+        ASSERT_EQ(drawn.difference(unbounded), -1) << x1 << "," << y1 << " " << x2 << "," << y2;
     }
 }
 
@@ -146,23 +151,32 @@ TEST(RandomPoly, MatchesTheFillerAndNeverWritesOutsideTheFrame) {
     EXPECT_GT(filled, 20000); // most cases fill something, so agreement says something
 }
 
-TEST(RandomPoly, TheUnboundedFillerAgreesWithTheFillerAsWrittenInsideTheFrame) {
+// Likewise the filler inside the frame is both the filler as written and the unbounded one.
+TEST(RandomPoly, InsideTheFrameItIsAlsoTheUnboundedFiller) {
     Draw t(11);
-    KeptImage a, b;
+    KeptImage drawn, written, unbounded;
     for (int n = 0; n < 20000; n++) {
         _2D points[12];
         int nb = t.between(1, 12);
         for (int i = 0; i < nb; i++) points[i] = {t.coordinate(0, 320), t.coordinate(0, 200)};
-        a.prepare(0, 9);
-        b.prepare(0, 9);
-        support::poly_as_written(a.image(), points, nb, 9);
-        support::poly_unbounded(b.image(), points, nb, 9);
-        ASSERT_EQ(a.difference(b), -1) << describe(points, nb);
+        drawn.prepare(0, 9);
+        written.prepare(0, 9);
+        unbounded.prepare(0, 9);
+        _2D copy[12];
+        std::copy(points, points + nb, copy);
+        draw_into(drawn, [&] { cubes::dessine_poly(copy, std::int16_t(nb), 9); });
+        support::poly_as_written(written.image(), points, nb, 9);
+        support::poly_unbounded(unbounded.image(), points, nb, 9);
+        ASSERT_EQ(drawn.difference(written), -1) << describe(points, nb);
+        ASSERT_EQ(drawn.difference(unbounded), -1) << describe(points, nb);
     }
 }
 
 // scan on its own takes any floats: NaN, infinities, reals far beyond 16 bits. It must keep
-// to the span table, leave the row bounds inside it, and convert nothing out of range.
+// to the span table and convert nothing out of range (the sanitizer build watches both), and
+// record the edge where the filler will look: the row bounds are the edge's top and bottom
+// rows, truncated and brought into the table, and the rows given a span are the table's rows
+// from the top one down to the edge's end, one x each.
 TEST(RandomScan, AnyFloatsStayInsideTheTable) {
     std::mt19937 gen(3);
     const float specials[] = {NAN,     INFINITY, -INFINITY, 1e30f, -1e30f, 3.5e9f,
@@ -184,15 +198,50 @@ TEST(RandomScan, AnyFloatsStayInsideTheTable) {
         }
         }
     };
+    // A row of the edge brought into the table: truncated toward zero, then 0..200.
+    auto row = [](float y) {
+        double t = std::trunc(double(y));
+        return t < 0 ? 0 : t > 200 ? 200 : int(t);
+    };
+    int recorded = 0;
     for (int n = 0; n < 100000; n++) {
         cubes::miny = 200;
         cubes::maxy = 0;
         for (auto& s : cubes::scanline) s = {32000, -32000};
         float x1 = real_value(), y1 = real_value(), x2 = real_value(), y2 = real_value();
         cubes::scan(x1, y1, x2, y2);
-        ASSERT_LE(cubes::miny, 200) << x1 << "," << y1 << " " << x2 << "," << y2;
-        ASSERT_LE(cubes::maxy, 200) << x1 << "," << y1 << " " << x2 << "," << y2;
+        std::ostringstream edge;
+        edge << x1 << "," << y1 << " " << x2 << "," << y2;
+        bool no_edge = std::isnan(y1) || std::isnan(y2) || y1 == y2;
+        float top = std::min(y1, y2), bottom = std::max(y1, y2);
+        ASSERT_EQ(cubes::miny, no_edge ? 200 : row(top)) << edge.str();
+        ASSERT_EQ(cubes::maxy, no_edge ? 0 : row(bottom)) << edge.str();
+        // The rows walked, where every x of the walk is a number (from an infinite top, x on
+        // the first row of the table is none).
+        float x_top = y1 < y2 ? x1 : x2;
+        double step = (double(x2) - double(x1)) / (double(y2) - double(y1));
+        bool numbers =
+            !no_edge && std::isfinite(top) && std::isfinite(x_top) && std::isfinite(step);
+        for (int y = 0; y < 200; ++y) {
+            const cubes::TScan& s = cubes::scanline[y];
+            bool untouched = s.gauche == 32000 && s.droite == -32000;
+            if (no_edge) {
+                ASSERT_TRUE(untouched) << "row " << y << ", " << edge.str();
+                continue;
+            }
+            if (!numbers) continue;
+            bool walked = double(y) >= std::trunc(double(top)) && float(y) < bottom;
+            ASSERT_EQ(!untouched, walked) << "row " << y << ", " << edge.str();
+            if (walked) {
+                ++recorded;
+                // One x on the row: both ends hold it, unless it lies beyond one's start.
+                ASSERT_TRUE(s.gauche == s.droite || (s.gauche == 32000 && s.droite >= 32000) ||
+                            (s.droite == -32000 && s.gauche <= -32000))
+                    << "row " << y << ": " << s.gauche << ".." << s.droite << ", " << edge.str();
+            }
+        }
     }
+    EXPECT_GT(recorded, 100000); // many edges cross the table
 }
 
 } // namespace

@@ -65,7 +65,8 @@ std::string sha256(const std::uint8_t* bytes, std::size_t n) {
     tail[rest] = 0x80;
     std::size_t tail_size = rest + 1 + 8 <= 64 ? 64 : 128;
     std::uint64_t bits = std::uint64_t(n) * 8;
-    for (int i = 0; i < 8; ++i) tail[tail_size - 1 - std::size_t(i)] = std::uint8_t(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        tail[tail_size - 1 - std::size_t(i)] = std::uint8_t(bits >> (8 * i));
     for (std::size_t i = 0; i < tail_size; i += 64) compress(h, tail + i);
     static const char hex[] = "0123456789abcdef";
     std::string out;
@@ -89,12 +90,14 @@ const std::vector<std::string>& golden_digests(const std::string& program) {
     return read[program] = std::move(digests);
 }
 
-testing::AssertionResult is_golden(const std::string& program, int angle, const std::uint8_t* frame) {
+testing::AssertionResult is_golden(const std::string& program, int angle,
+                                   const std::uint8_t* frame) {
     const std::string& expected = golden_digests(program).at(std::size_t(angle));
     std::string digest = sha256(frame, frame_size);
     if (digest == expected) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << program << " at angle " << angle << " is not its golden frame ("
-                                       << digest << ", golden " << expected << ")";
+    return testing::AssertionFailure()
+           << program << " at angle " << angle << " is not its golden frame (" << digest
+           << ", golden " << expected << ")";
 }
 
 testing::AssertionResult check_golden(const std::string& program, const std::uint8_t* bytes,
@@ -112,8 +115,8 @@ testing::AssertionResult check_golden(const std::string& program, const std::uin
         }
     if (!wrong) return testing::AssertionSuccess();
     return testing::AssertionFailure() << program << ": " << wrong << " of " << frames
-                                       << " frames differ from the golden ones: frame " << which.str()
-                                       << (wrong > 8 ? ", ..." : "");
+                                       << " frames differ from the golden ones: frame "
+                                       << which.str() << (wrong > 8 ? ", ..." : "");
 }
 
 std::vector<std::uint8_t> golden_frame(const std::string& program, int angle) {

@@ -19,7 +19,8 @@ std::string sha256(const std::uint8_t* bytes, std::size_t n);
 const std::vector<std::string>& golden_digests(const std::string& program);
 
 // Whether one 64000-byte frame is the program's frame at an angle (0..359).
-testing::AssertionResult is_golden(const std::string& program, int angle, const std::uint8_t* frame);
+testing::AssertionResult is_golden(const std::string& program, int angle,
+                                   const std::uint8_t* frame);
 
 // Whether a raw recording (64000 bytes a frame, frame k at angle k mod 360) holds at least one
 // frame, only whole frames, and every one of them golden. On failure it names the frames that

@@ -16,7 +16,8 @@ ImageRvb in_colours(const std::uint8_t* indices) {
 
 std::vector<std::uint8_t> published_palette_bytes() {
     std::vector<std::uint8_t> p;
-    for (const Dac& c : published_vga_palette) p.insert(p.end(), {widened(c.r), widened(c.g), widened(c.b)});
+    for (const Dac& c : published_vga_palette)
+        p.insert(p.end(), {widened(c.r), widened(c.g), widened(c.b)});
     return p;
 }
 
