@@ -377,6 +377,34 @@ std::pair<int, int> wait_for_size(const XServer& x, const std::string& id, int l
     return t;
 }
 
+// Waits, as the picture tests do, for the window to be on screen at a size and drawn: found,
+// viewable and mapped by the window manager is not yet ready for keys. False after the limit.
+bool wait_until_drawn(const XServer& x, const std::string& id, int l, int h,
+                      const BackgroundRun& background) {
+    auto limit = std::chrono::steady_clock::now() + 20s;
+    while (background.in_progress() && std::chrono::steady_clock::now() < limit) {
+        if (window_size(x, id) == std::pair{l, h}) {
+            Capture c = capture(x, id);
+            bool picture =
+                std::any_of(c.rgb.begin(), c.rgb.end(), [](std::uint8_t v) { return v != 0; });
+            if (c.width == l && c.height == h && picture) return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// Gives the window the keyboard focus and waits until it has it.
+bool activate(const XServer& x, const std::string& id) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        command(x.display, "timeout -s KILL 5 xdotool windowactivate --sync " + id);
+        std::string focus = command(x.display, "xdotool getwindowfocus");
+        if (focus.substr(0, focus.find('\n')) == id) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 class Key : public ManagedWindow, public testing::WithParamInterface<const char*> {};
 
 // The full-screen round trip comes after the modifiers in the window's event queue, so once it
@@ -387,8 +415,19 @@ TEST_P(Key, ModifiersAndFullScreenTogglesAreNoKeystrokesAndAKeyEndsTheRun) {
     l.seconds_limit = 60;
     BackgroundRun background(l);
     std::string id = find_window(*server, "cullcube", background);
-    ASSERT_FALSE(id.empty());
-    command(server->display, "xdotool windowactivate --sync " + id);
+    if (id.empty() || !wait_until_drawn(*server, id, 960, 720, background)) {
+        if (!background.in_progress()) {
+            auto r = background.wait();
+            FAIL() << "the run ended before its window was drawn: status " << r.exit_status << " "
+                   << r.errors;
+        }
+        auto [width, height] = id.empty() ? std::pair{0, 0} : window_size(*server, id);
+        std::string seen = id.empty() ? "none found"
+                                      : id + " is " + std::to_string(width) + "x" +
+                                            std::to_string(height);
+        FAIL() << "no window titled cullcube drawn at 960x720 within 20 s: " << seen;
+    }
+    ASSERT_TRUE(activate(*server, id)) << "the window never had the focus";
     command(server->display, "xdotool key shift ctrl alt super Caps_Lock Caps_Lock");
     std::this_thread::sleep_for(300ms);
     if (!background.in_progress()) {
@@ -406,7 +445,7 @@ TEST_P(Key, ModifiersAndFullScreenTogglesAreNoKeystrokesAndAKeyEndsTheRun) {
     EXPECT_EQ(wait_for_size(*server, id, 960, 720), std::pair(960, 720));
     EXPECT_TRUE(background.in_progress()) << "a modifier or a full-screen toggle ended the run";
     // Leaving full screen may hand the focus elsewhere for a moment: give it back first.
-    command(server->display, "xdotool windowactivate --sync " + id);
+    EXPECT_TRUE(activate(*server, id)) << "the window did not get the focus back";
     command(server->display, std::string("xdotool key ") + GetParam());
     auto r = background.wait();
     EXPECT_EQ(r.exit_status, 0) << r.errors;
