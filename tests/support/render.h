@@ -1,5 +1,7 @@
-// The frame a program presents at a given angle, drawn in-process with the program's own
-// drawing: what a recording or a screen must show.
+// The frame of a program at a given angle, drawn in-process with the program's own drawing.
+// It judges nothing by itself: the golden digests (golden.h) do, and golden_frame holds these
+// frames to them before a test compares pictures with them. Used directly only where a test
+// needs pictures as material (frames for the recorders, the terminal encoder and the scaler).
 #pragma once
 
 #include <cstdint>
