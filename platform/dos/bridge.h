@@ -1,0 +1,43 @@
+// What the 16-bit start-up (start.asm) hands to the 32-bit program: the way back to real mode
+// for BIOS and DOS calls, where DOS put the program, and its name.
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+// The 8086 registers of a real-mode call, in and out.
+struct Registers {
+    std::uint16_t ax, bx, cx, dx, si, di, ds, es, flags;
+};
+
+inline constexpr std::uint16_t carry_flag = 0x0001;
+inline constexpr std::uint16_t zero_flag = 0x0040;
+
+// Laid out as start.asm lays it out.
+struct Bridge {
+    void (*call_real)();
+    std::uint32_t psp;  // linear address of the program segment prefix
+    const char* name;   // the program's name, lower case, without directory or extension
+    Registers registers;
+    std::uint8_t interrupt;
+};
+
+// Runs interrupt n in real mode with r, and leaves in r the registers it gave back.
+void interrupt(std::uint8_t n, Registers& r);
+
+// The segment and offset of a linear address below 1 MB.
+inline std::uint16_t segment_of(const void* p) {
+    return std::uint16_t(reinterpret_cast<std::uintptr_t>(p) >> 4);
+}
+inline std::uint16_t offset_of(const void* p) {
+    return std::uint16_t(reinterpret_cast<std::uintptr_t>(p) & 15);
+}
+
+// The value of a variable of the DOS environment, or nullptr when it is unset.
+const char* environment(const char* name);
+
+// Writes n bytes to a DOS handle; false unless all were written.
+bool write(std::uint16_t handle, const void* data, std::uint16_t n);
+
+} // namespace dos

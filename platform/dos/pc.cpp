@@ -1,0 +1,150 @@
+// The real PC behind platform/pc.h: the BIOS video service, the VGA status port read with an
+// in instruction, and the BIOS keyboard. The settings are read and the recording opened in the
+// switch to mode 13h, before the screen changes; frames are recorded from video memory once
+// each present is done, and the recording is closed before text mode comes back.
+#include "platform/pc.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos/bridge.h"
+#include "platform/dos/settings.h"
+
+extern "C" char* program_invocation_short_name;
+
+namespace pc {
+namespace {
+
+constexpr std::uint16_t frame_size = 64000;
+
+dos::Settings settings;
+bool in_mode_13h = false;
+bool retrace_seen = false;      // since the last keyboard poll: a present followed it
+std::uint64_t presented = 0;    // frames presented in mode 13h
+std::uint16_t record_handle = 0; // 0: no recording open
+char failure[160];              // what went wrong with the recording, said in text mode
+
+void say(const char* line) { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line); }
+
+void bios_video(std::uint16_t ax) {
+    dos::Registers r{};
+    r.ax = ax;
+    dos::interrupt(0x10, r);
+}
+
+const char* dos_error(std::uint16_t code) {
+    switch (code) {
+    case 2:
+        return "file not found";
+    case 3:
+        return "path not found";
+    case 4:
+        return "too many open files";
+    case 5:
+        return "access denied";
+    default:
+        return "DOS error";
+    }
+}
+
+void fail_record(const char* what, const char* why) {
+    std::uint16_t n = 0;
+    auto add = [&](const char* s) {
+        while (*s && n + 1 < sizeof failure) failure[n++] = *s++;
+    };
+    add(settings.record);
+    add(": ");
+    add(what);
+    add(why);
+    failure[n] = '\0';
+}
+
+void close_record() {
+    if (!record_handle) return;
+    dos::Registers r{};
+    r.ax = 0x3E00;
+    r.bx = record_handle;
+    dos::interrupt(0x21, r);
+    record_handle = 0;
+    if ((r.flags & dos::carry_flag) && !failure[0]) fail_record("close failed: ", dos_error(r.ax));
+}
+
+void record_frame() {
+    if (!record_handle) return;
+    if (!dos::write(record_handle, video_memory, frame_size)) {
+        fail_record("write failed: ", "the disk is full or the file cannot be written");
+        close_record();
+    }
+}
+
+// A retrace seen since the last look was followed by a present: that frame is on the screen.
+void take_presented() {
+    if (!retrace_seen) return;
+    retrace_seen = false;
+    ++presented;
+    record_frame();
+}
+
+void start() {
+    char message[320];
+    if (!dos::read_settings(&dos::environment, settings, message, sizeof message)) {
+        say(message);
+        std::exit(2);
+    }
+    if (settings.record) {
+        dos::Registers r{};
+        r.ax = 0x3C00;
+        r.cx = 0;
+        r.ds = dos::segment_of(settings.record);
+        r.dx = dos::offset_of(settings.record);
+        dos::interrupt(0x21, r);
+        if (r.flags & dos::carry_flag) {
+            fail_record("cannot create: ", dos_error(r.ax));
+            say(failure);
+            std::exit(1);
+        }
+        record_handle = r.ax;
+    }
+    in_mode_13h = true;
+}
+
+void stop() {
+    take_presented();
+    close_record();
+    in_mode_13h = false;
+}
+
+} // namespace
+
+void int10h(std::uint16_t ax) {
+    bool set_mode = ax >> 8 == 0x00;
+    if (set_mode && (ax & 0x7F) == 0x13 && !in_mode_13h) start();
+    if (set_mode && (ax & 0x7F) == 0x03 && in_mode_13h) stop();
+    bios_video(ax);
+    if (set_mode && !in_mode_13h && failure[0]) {
+        say(failure);
+        std::exit(1);
+    }
+}
+
+std::uint8_t inportb(std::uint16_t port) {
+    std::uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+    if (in_mode_13h && port == vga_status_port && (value & vertical_retrace_bit))
+        retrace_seen = true;
+    return value;
+}
+
+bool kbhit() {
+    if (in_mode_13h) {
+        take_presented();
+        if (failure[0]) return true;
+        if (settings.frames_set && presented >= settings.frames) return true;
+    }
+    dos::Registers r{};
+    r.ax = 0x0100;
+    dos::interrupt(0x16, r);
+    return !(r.flags & dos::zero_flag);
+}
+
+} // namespace pc

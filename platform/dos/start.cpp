@@ -1,0 +1,61 @@
+// The 32-bit start-up: the static initialisers (the off-screen frame among them), main, and the
+// way out through DOS.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/bridge.h"
+
+extern "C" char* program_invocation_short_name;
+int main();
+
+extern "C" {
+using Initialiser = void (*)();
+extern Initialiser __init_array_start[];
+extern Initialiser __init_array_end[];
+}
+
+namespace dos {
+namespace {
+Bridge* bridge;
+}
+
+void interrupt(std::uint8_t n, Registers& r) {
+    bridge->registers = r;
+    bridge->interrupt = n;
+    bridge->call_real();
+    r = bridge->registers;
+}
+
+const char* environment(const char* name) {
+    auto psp = reinterpret_cast<const std::uint16_t*>(bridge->psp);
+    const char* p = reinterpret_cast<const char*>(std::uintptr_t(psp[0x2C / 2]) << 4);
+    std::size_t n = std::strlen(name);
+    while (*p) {
+        if (!std::memcmp(p, name, n) && p[n] == '=') return p + n + 1;
+        p += std::strlen(p) + 1;
+    }
+    return nullptr;
+}
+
+bool write(std::uint16_t handle, const void* data, std::uint16_t n) {
+    Registers r{};
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = n;
+    r.ds = segment_of(data);
+    r.dx = offset_of(data);
+    interrupt(0x21, r);
+    return !(r.flags & carry_flag) && r.ax == n;
+}
+
+} // namespace dos
+
+extern "C" [[noreturn]] __attribute__((section(".text.dos_start"))) void
+dos_start(dos::Bridge* b) {
+    dos::bridge = b;
+    program_invocation_short_name = const_cast<char*>(b->name);
+    for (Initialiser* i = __init_array_start; i != __init_array_end; ++i) (*i)();
+    main();
+    std::exit(0);
+}
