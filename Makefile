@@ -8,8 +8,9 @@ CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+DOS_BUILD ?= build-dos
 
-.PHONY: all build run test bench pictures fuzz clean
+.PHONY: all build run test bench pictures fuzz clean dos run-dos
 
 all: build
 
@@ -48,5 +49,18 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	@tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# The DOS executables: a build tree of their own, for a 386 with a 387 (clang, lld, nasm).
+dos:
+	@tools/deps.sh dos
+	@cmake -S platform/dos -B $(DOS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/dos-toolchain.cmake >/dev/null
+	@cmake --build $(DOS_BUILD) -j $(JOBS)
+
+run-dos:
+	@case "$(PROGRAM)" in wirecube|facecube|cullcube) ;; \
+	  *) echo "make run-dos: PROGRAM is wirecube, facecube or cullcube, not '$(PROGRAM)'" >&2; exit 2 ;; esac
+	@$(MAKE) dos
+	@tools/deps.sh run-dos
+	@tools/run-dos.sh $(DOS_BUILD) $(PROGRAM)
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DOS_BUILD)

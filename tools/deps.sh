@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, saying what it installs.
-# Usage: tools/deps.sh build|test|bench|fuzz ...
+# Usage: tools/deps.sh build|test|bench|fuzz|dos|run-dos ...
 set -euo pipefail
 
 packages_build="cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev"
 packages_test="googletest libgtest-dev libgmock-dev xvfb xauth tmux xdotool x11-utils imagemagick openbox valgrind"
 packages_bench="libbenchmark-dev tmux xvfb xauth strace"
 packages_fuzz="clang libclang-rt-14-dev"
+# The DOS executables, DOSBox to run them, and the 32-bit x87 build the tests compare.
+packages_dos="cmake make clang lld nasm binutils"
+packages_dosbox="dosbox xvfb xauth xdotool imagemagick"
+packages_x87="g++-multilib"
 
 wanted_list=""
 for target in "$@"; do
   case "$target" in
     build) wanted_list="$wanted_list $packages_build" ;;
-    test) wanted_list="$wanted_list $packages_build $packages_test" ;;
-    bench) wanted_list="$wanted_list $packages_build $packages_bench" ;;
+    test) wanted_list="$wanted_list $packages_build $packages_test $packages_dos $packages_dosbox $packages_x87" ;;
+    bench) wanted_list="$wanted_list $packages_build $packages_bench $packages_dos $packages_dosbox" ;;
     fuzz) wanted_list="$wanted_list $packages_build $packages_fuzz" ;;
-    *) echo "deps.sh: unknown target '$target' (build, test, bench or fuzz)" >&2; exit 2 ;;
+    dos) wanted_list="$wanted_list $packages_dos" ;;
+    run-dos) wanted_list="$wanted_list $packages_dos dosbox" ;;
+    *) echo "deps.sh: unknown target '$target' (build, test, bench, fuzz, dos or run-dos)" >&2; exit 2 ;;
   esac
 done
 

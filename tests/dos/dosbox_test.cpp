@@ -1,0 +1,192 @@
+// The DOS executables in DOSBox: the frames they record are the Linux build's, the window shows
+// them through the VGA palette, a key ends the run back at the DOS prompt in text mode with the
+// key still waiting, and a bad setting says so before the screen changes.
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "platform/dos/settings.h"
+#include "platform/palette.h"
+#include "tests/dos/dosbox.h"
+#include "tests/dos/frames.h"
+#include "tests/support/lance.h"
+
+namespace {
+
+using dos_test::DosBox;
+using dos_test::Outcome;
+
+const char* const programs[] = {"wirecube", "facecube", "cullcube"};
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+class DosBoxTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(x.demarre(false, error)) << error;
+    }
+    // Runs the batch file in DOSBox and waits for DOSBox to end.
+    void run_batch(const std::string& drive, const std::string& batch, double seconds) {
+        std::ofstream(drive + "/RUN.BAT", std::ios::binary) << "@ECHO OFF\r\n"
+                                                            << batch << "EXIT\r\n";
+        DosBox box;
+        ASSERT_TRUE(box.start(x, drive, {"RUN.BAT"}));
+        ASSERT_TRUE(box.wait(seconds)) << "DOSBox still running after " << seconds << " s";
+    }
+    essai::ServeurX x;
+};
+
+// One DOSBox run records a full turn of each program; each is compared with Linux's.
+TEST_F(DosBoxTest, RecordsTheTurnLinuxRecords) {
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch = "SET CUBES_FRAMES=360\r\n";
+    for (std::string p : programs) {
+        std::string name = upper(p);
+        batch += "SET CUBES_RECORD=C:\\" + name + ".RAW\r\n";
+        batch += dos_test::run_keeping_errorlevel(name, name.substr(0, 4));
+    }
+    run_batch(drive, batch, 120);
+    for (std::string p : programs) {
+        SCOPED_TRACE(p);
+        std::string name = upper(p);
+        Outcome o = dos_test::outcome(drive, name.substr(0, 4));
+        EXPECT_EQ(o.errorlevel, 0);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        auto expected = dos_test::linux_turn(p);
+        ASSERT_EQ(expected.size(), dos_test::turn * dos_test::frame_bytes);
+        EXPECT_EQ(dos_test::difference(expected, essai::lit_fichier(drive + "/" + name + ".RAW")),
+                  "");
+    }
+}
+
+struct Case {
+    const char* frames; // nullptr: unset
+    const char* record; // nullptr: unset
+    int errorlevel;
+};
+
+const Case* current = nullptr;
+
+// What the settings checker says of a case: the line the program must print, or "" for none.
+std::string expected_line(const Case& c) {
+    auto get = [](const char* name) -> const char* {
+        const char* const* v = std::string(name) == "CUBES_FRAMES" ? &current->frames
+                                                                    : &current->record;
+        return *v;
+    };
+    current = &c;
+    dos::Settings s;
+    char message[320];
+    return dos::read_settings(get, s, message, sizeof message)
+               ? ""
+               : std::string("cullcube: ") + message;
+}
+
+// A bad value stops the program before the screen changes, with its one line and errorlevel 2;
+// a good one runs (no frame at all, a recording of none).
+TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
+    const Case cases[] = {
+        {"36O", nullptr, 2},
+        {"-1", nullptr, 2},
+        {"18446744073709551616", nullptr, 2},
+        {"1", "C:\\TOUR.PNG", 2},
+        {nullptr, "RAW", 2},
+        {"0", "C:\\EMPTY.RAW", 0},
+    };
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        batch += "CLS\r\nECHO before case " + std::to_string(i) + "\r\n";
+        batch += std::string("SET CUBES_FRAMES=") + (c.frames ? c.frames : "") + "\r\n";
+        batch += std::string("SET CUBES_RECORD=") + (c.record ? c.record : "") + "\r\n";
+        batch += dos_test::run_keeping_errorlevel("CULLCUBE", "CASE" + std::to_string(i));
+    }
+    run_batch(drive, batch, 60);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        Outcome o = dos_test::outcome(drive, "CASE" + std::to_string(i));
+        EXPECT_EQ(o.errorlevel, c.errorlevel);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        std::string line = expected_line(c);
+        std::string before = "before case " + std::to_string(i);
+        std::size_t at = o.screen.text.find(before);
+        if (line.empty()) {
+            // The program ran: the switch to mode 13h cleared the screen.
+            EXPECT_EQ(at, std::string::npos) << o.screen.text;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << "the screen changed:\n" << o.screen.text;
+        // The line starts on the row after, and nothing follows it on its last row.
+        std::size_t row = (at / 80 + 1) * 80;
+        ASSERT_EQ(o.screen.text.compare(row, line.size(), line), 0) << o.screen.text;
+        std::size_t end = row + line.size();
+        std::size_t row_end = (end + 79) / 80 * 80;
+        EXPECT_EQ(o.screen.text.substr(end, row_end - end), std::string(row_end - end, ' '));
+    }
+    EXPECT_EQ(essai::lit_fichier(drive + "/EMPTY.RAW").size(), 0u);
+    EXPECT_TRUE(std::ifstream(drive + "/EMPTY.RAW").good());
+}
+
+struct Capture {
+    std::vector<std::uint8_t> rgb; // 320x200, 3 bytes a pixel; empty if the window is another size
+};
+
+Capture capture(const essai::ServeurX& x, const std::string& window) {
+    std::string raw =
+        essai::commande(x.affichage, "timeout -s KILL 3 import -window " + window +
+                                         " -depth 8 rgb:-");
+    if (raw.size() != 320 * 200 * 3) return {};
+    return {std::vector<std::uint8_t>(raw.begin(), raw.end())};
+}
+
+// How many pixels of the capture are not frame f's colour through the default palette.
+int wrong_pixels(const Capture& c, const std::uint8_t* frame) {
+    int n = 0;
+    for (int i = 0; i < 64000; ++i) {
+        const auto& v = pc::palette_vga[frame[i]];
+        n += c.rgb[3 * i] != v.r || c.rgb[3 * i + 1] != v.g || c.rgb[3 * i + 2] != v.b;
+    }
+    return n;
+}
+
+// While it runs, the window shows one of the turn's frames exactly; a key typed into the
+// window ends it, and the next command at the DOS prompt finds text mode and the key waiting.
+TEST_F(DosBoxTest, WindowShowsTheFramesUntilAKeyEndsTheRun) {
+    auto turn = dos_test::linux_turn("cullcube");
+    ASSERT_EQ(turn.size(), dos_test::turn * dos_test::frame_bytes);
+    std::string drive = dos_test::fresh_drive("c");
+    DosBox box;
+    ASSERT_TRUE(box.start(x, drive, {"CULLCUBE", "SCREEN C:\\AFTER.TXT", "exit"}));
+    std::string window = box.window(20);
+    ASSERT_NE(window, "");
+    int best = 64000, matched = -1, captures = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (matched < 0 && std::chrono::steady_clock::now() < end) {
+        Capture c = capture(x, window);
+        if (c.rgb.empty()) continue; // not yet in mode 13h
+        ++captures;
+        for (int f = 0; f < dos_test::turn && matched < 0; ++f) {
+            int n = wrong_pixels(c, &turn[std::size_t(f) * dos_test::frame_bytes]);
+            best = std::min(best, n);
+            if (n == 0) matched = f;
+        }
+        if (captures >= 20) break;
+    }
+    EXPECT_GE(matched, 0) << captures << " captures, the closest with " << best
+                          << " pixels of another colour than any frame";
+    essai::commande(x.affichage, "xdotool mousemove --window " + window + " 160 100");
+    essai::commande(x.affichage, "xdotool key q");
+    ASSERT_TRUE(box.wait(20)) << "the key did not end the run";
+    auto s = dos_test::read_screen(drive + "/AFTER.TXT");
+    EXPECT_EQ(s.mode, 0x03);
+    EXPECT_EQ(s.key, 'q');
+    EXPECT_NE(s.text.find("C:\\>SCREEN C:\\AFTER.TXT"), std::string::npos) << s.text;
+}
+
+} // namespace
