@@ -56,6 +56,12 @@ size_t strlen(const char* s) {
     return n;
 }
 
+int strcmp(const char* a, const char* b) {
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return int(static_cast<unsigned char>(*a)) - int(static_cast<unsigned char>(*b));
+}
+
 // A block of conventional memory from DOS, which keeps its size.
 void* malloc(size_t n) {
     if (n > 0xFFFF0 - 16) return nullptr;

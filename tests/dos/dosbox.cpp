@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 std::string fresh_drive(const std::string& name) {
     std::string d = essai::dossier_temporaire(name);
-    for (const char* f : {"WIRECUBE.EXE", "FACECUBE.EXE", "CULLCUBE.EXE"})
+    for (const char* f : {"WIRECUBE.EXE", "FACECUBE.EXE", "CULLCUBE.EXE", "FAULT.EXE"})
         fs::copy_file(std::string(CUBES_DOS_DIR) + "/" + f, d + "/" + f);
     fs::copy_file(CUBES_SCREEN_COM, d + "/SCREEN.COM");
     return d;

@@ -10,7 +10,8 @@
 
 namespace dos_test {
 
-// A fresh directory for the running test holding the three executables and SCREEN.COM.
+// A fresh directory for the running test holding the three executables, the tests' FAULT.EXE
+// and SCREEN.COM.
 std::string fresh_drive(const std::string& name);
 
 class DosBox {

@@ -133,6 +133,49 @@ TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
     EXPECT_TRUE(std::ifstream(drive + "/EMPTY.RAW").good());
 }
 
+// Where main lies in the image of FAULT.EXE, linked at 0 as the image is: [first, end).
+std::pair<unsigned, unsigned> main_of_fault(const essai::ServeurX& x) {
+    std::string line = essai::commande(
+        x.affichage, std::string("nm -S --defined-only '") + CUBES_DOS_DIR + "/fault.elf' | grep ' main$'");
+    unsigned first = 0, size = 0;
+    if (std::sscanf(line.c_str(), "%x %x", &first, &size) != 2) return {0, 0};
+    return {first, first + size};
+}
+
+// A processor fault, with or without an error code, gives text mode back and says on one line
+// which fault it was and where in the program, and errorlevel 3.
+TEST_F(DosBoxTest, ProcessorFaultGivesTextModeBackAndSaysWhere) {
+    const struct {
+        const char* how;
+        const char* vector;
+    } cases[] = {{"divide", "00"}, {"gate", "0D"}};
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        batch += std::string("SET CUBES_FAULT=") + cases[i].how + "\r\n";
+        batch += dos_test::run_keeping_errorlevel("FAULT", "FLT" + std::to_string(i));
+    }
+    run_batch(drive, batch, 60);
+    auto [first, end] = main_of_fault(x);
+    ASSERT_LT(first, end);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].how);
+        Outcome o = dos_test::outcome(drive, "FLT" + std::to_string(i));
+        EXPECT_EQ(o.errorlevel, 3);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        std::string said = std::string("fault: processor fault ") + cases[i].vector + "h at ";
+        std::size_t at = o.screen.text.find(said);
+        ASSERT_NE(at, std::string::npos) << o.screen.text;
+        EXPECT_EQ(at % 80, 0u);
+        unsigned eip = 0;
+        std::string after = o.screen.text.substr(at + said.size(), 80);
+        ASSERT_EQ(std::sscanf(after.c_str(), "%8x", &eip), 1) << after;
+        EXPECT_GE(eip, first);
+        EXPECT_LT(eip, end);
+        EXPECT_EQ(after.substr(8, 26), "h; the program was stopped");
+    }
+}
+
 struct Capture {
     std::vector<std::uint8_t> rgb; // 320x200, 3 bytes a pixel; empty if the window is another size
 };
