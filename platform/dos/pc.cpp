@@ -15,7 +15,8 @@ extern "C" char* program_invocation_short_name;
 namespace pc {
 namespace {
 
-constexpr std::uint16_t frame_size = 64000;
+constexpr std::uint16_t frame_size = std::uint16_t(mode13h_size);
+static_assert(frame_size == mode13h_size, "a frame is written in one DOS call");
 
 dos::Settings settings;
 bool in_mode_13h = false;

@@ -8,21 +8,21 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "tests/support/lance.h"
+#include "tests/support/run.h"
 
 namespace dos_test {
 
 namespace fs = std::filesystem;
 
 std::string fresh_drive(const std::string& name) {
-    std::string d = essai::dossier_temporaire(name);
+    std::string d = support::temporary_directory(name);
     for (const char* f : {"WIRECUBE.EXE", "FACECUBE.EXE", "CULLCUBE.EXE", "FAULT.EXE"})
         fs::copy_file(std::string(CUBES_DOS_DIR) + "/" + f, d + "/" + f);
     fs::copy_file(CUBES_SCREEN_COM, d + "/SCREEN.COM");
     return d;
 }
 
-bool DosBox::start(const essai::ServeurX& x, const std::string& drive,
+bool DosBox::start(const support::XServer& x, const std::string& drive,
                    const std::vector<std::string>& commands) {
     x_ = &x;
     std::string conf = drive + "/test.conf";
@@ -45,7 +45,7 @@ bool DosBox::start(const essai::ServeurX& x, const std::string& drive,
         argv.push_back("-c");
         argv.push_back(c);
     }
-    pid_ = essai::demarre_processus(argv, x.affichage);
+    pid_ = support::start_process(argv, x.display);
     return pid_ > 0;
 }
 
@@ -70,7 +70,7 @@ bool DosBox::wait(double seconds) {
 std::string DosBox::window(double seconds) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        std::string id = essai::commande(x_->affichage, "xdotool search --name '^DOSBox'");
+        std::string id = support::command(x_->display, "xdotool search --name '^DOSBox'");
         if (!id.empty()) return id.substr(0, id.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

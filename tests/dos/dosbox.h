@@ -6,7 +6,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "tests/support/serveur_x.h"
+#include "tests/support/x_server.h"
 
 namespace dos_test {
 
@@ -18,7 +18,7 @@ class DosBox {
   public:
     // DOSBox with the project's settings and a 320x200 window (no scaler), C: mounted at drive,
     // typing each command at the prompt in turn.
-    bool start(const essai::ServeurX& x, const std::string& drive,
+    bool start(const support::XServer& x, const std::string& drive,
                const std::vector<std::string>& commands);
     // True once DOSBox has ended; false if it is still running after that many seconds, when it
     // is killed.
@@ -28,7 +28,7 @@ class DosBox {
     ~DosBox();
 
   private:
-    const essai::ServeurX* x_ = nullptr;
+    const support::XServer* x_ = nullptr;
     pid_t pid_ = -1;
 };
 

@@ -9,7 +9,7 @@
 #include "platform/palette.h"
 #include "tests/dos/dosbox.h"
 #include "tests/dos/frames.h"
-#include "tests/support/lance.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class DosBoxTest : public testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(x.demarre(false, error)) << error;
+        ASSERT_TRUE(x.start(false, error)) << error;
     }
     // Runs the batch file in DOSBox and waits for DOSBox to end.
     void run_batch(const std::string& drive, const std::string& batch, double seconds) {
@@ -37,7 +37,7 @@ class DosBoxTest : public testing::Test {
         ASSERT_TRUE(box.start(x, drive, {"RUN.BAT"}));
         ASSERT_TRUE(box.wait(seconds)) << "DOSBox still running after " << seconds << " s";
     }
-    essai::ServeurX x;
+    support::XServer x;
 };
 
 // One DOSBox run records a full turn of each program; each is compared with Linux's.
@@ -58,7 +58,7 @@ TEST_F(DosBoxTest, RecordsTheTurnLinuxRecords) {
         EXPECT_EQ(o.screen.mode, 0x03);
         auto expected = dos_test::linux_turn(p);
         ASSERT_EQ(expected.size(), dos_test::turn * dos_test::frame_bytes);
-        EXPECT_EQ(dos_test::difference(expected, essai::lit_fichier(drive + "/" + name + ".RAW")),
+        EXPECT_EQ(dos_test::difference(expected, support::read_file(drive + "/" + name + ".RAW")),
                   "");
     }
 }
@@ -129,14 +129,14 @@ TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
         std::size_t row_end = (end + 79) / 80 * 80;
         EXPECT_EQ(o.screen.text.substr(end, row_end - end), std::string(row_end - end, ' '));
     }
-    EXPECT_EQ(essai::lit_fichier(drive + "/EMPTY.RAW").size(), 0u);
+    EXPECT_EQ(support::read_file(drive + "/EMPTY.RAW").size(), 0u);
     EXPECT_TRUE(std::ifstream(drive + "/EMPTY.RAW").good());
 }
 
 // Where main lies in the image of FAULT.EXE, linked at 0 as the image is: [first, end).
-std::pair<unsigned, unsigned> main_of_fault(const essai::ServeurX& x) {
-    std::string line = essai::commande(
-        x.affichage, std::string("nm -S --defined-only '") + CUBES_DOS_DIR + "/fault.elf' | grep ' main$'");
+std::pair<unsigned, unsigned> main_of_fault(const support::XServer& x) {
+    std::string line = support::command(
+        x.display, std::string("nm -S --defined-only '") + CUBES_DOS_DIR + "/fault.elf' | grep ' main$'");
     unsigned first = 0, size = 0;
     if (std::sscanf(line.c_str(), "%x %x", &first, &size) != 2) return {0, 0};
     return {first, first + size};
@@ -180,19 +180,19 @@ struct Capture {
     std::vector<std::uint8_t> rgb; // 320x200, 3 bytes a pixel; empty if the window is another size
 };
 
-Capture capture(const essai::ServeurX& x, const std::string& window) {
+Capture capture(const support::XServer& x, const std::string& window) {
     std::string raw =
-        essai::commande(x.affichage, "timeout -s KILL 3 import -window " + window +
+        support::command(x.display, "timeout -s KILL 3 import -window " + window +
                                          " -depth 8 rgb:-");
-    if (raw.size() != 320 * 200 * 3) return {};
+    if (raw.size() != pc::mode13h_size * 3) return {};
     return {std::vector<std::uint8_t>(raw.begin(), raw.end())};
 }
 
 // How many pixels of the capture are not frame f's colour through the default palette.
 int wrong_pixels(const Capture& c, const std::uint8_t* frame) {
     int n = 0;
-    for (int i = 0; i < 64000; ++i) {
-        const auto& v = pc::palette_vga[frame[i]];
+    for (std::size_t i = 0; i < pc::mode13h_size; ++i) {
+        const auto& v = pc::vga_palette[frame[i]];
         n += c.rgb[3 * i] != v.r || c.rgb[3 * i + 1] != v.g || c.rgb[3 * i + 2] != v.b;
     }
     return n;
@@ -208,7 +208,7 @@ TEST_F(DosBoxTest, WindowShowsTheFramesUntilAKeyEndsTheRun) {
     ASSERT_TRUE(box.start(x, drive, {"CULLCUBE", "SCREEN C:\\AFTER.TXT", "exit"}));
     std::string window = box.window(20);
     ASSERT_NE(window, "");
-    int best = 64000, matched = -1, captures = 0;
+    int best = int(pc::mode13h_size), matched = -1, captures = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (matched < 0 && std::chrono::steady_clock::now() < end) {
         Capture c = capture(x, window);
@@ -223,8 +223,8 @@ TEST_F(DosBoxTest, WindowShowsTheFramesUntilAKeyEndsTheRun) {
     }
     EXPECT_GE(matched, 0) << captures << " captures, the closest with " << best
                           << " pixels of another colour than any frame";
-    essai::commande(x.affichage, "xdotool mousemove --window " + window + " 160 100");
-    essai::commande(x.affichage, "xdotool key q");
+    support::command(x.display, "xdotool mousemove --window " + window + " 160 100");
+    support::command(x.display, "xdotool key q");
     ASSERT_TRUE(box.wait(20)) << "the key did not end the run";
     auto s = dos_test::read_screen(drive + "/AFTER.TXT");
     EXPECT_EQ(s.mode, 0x03);

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/support/lance.h"
+#include "tests/support/run.h"
 
 namespace dos_test {
 
 std::vector<std::uint8_t> linux_turn(const std::string& program) {
-    std::string path = essai::dossier_temporaire("linux") + "/turn.raw";
-    auto r = essai::lance(essai::lancement(program, {{"CUBES_DISPLAY", "none"},
+    std::string path = support::temporary_directory("linux") + "/turn.raw";
+    auto r = support::run(support::launch(program, {{"CUBES_DISPLAY", "none"},
                                                      {"CUBES_FRAMES", std::to_string(turn)},
                                                      {"CUBES_REFRESH", "0"},
                                                      {"CUBES_RECORD", path}}));
-    if (r.statut != 0) return {};
-    return essai::lit_fichier(path);
+    if (r.exit_status != 0) return {};
+    return support::read_file(path);
 }
 
 std::string difference(const std::vector<std::uint8_t>& expected,

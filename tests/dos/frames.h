@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/mode13h.h"
+
 namespace dos_test {
 
-inline constexpr std::size_t frame_bytes = 64000;
+inline constexpr std::size_t frame_bytes = pc::mode13h_size;
 inline constexpr int turn = 360;
 
 // The 360 raw frames the program at this path records headless and unpaced; empty on failure.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/dos/settings.h"
-#include "platform/reglages.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ TEST(DosSettings, FramesAreCheckedAndWordedAsTheStandInChecksThem) {
                           "0x10", "ab'c", "\t", "\xe9t\xe9"}) {
         SCOPED_TRACE(std::string("CUBES_FRAMES='") + v + "'");
         Read d = read_dos(v, nullptr);
-        pc::Reglages linux_settings;
+        pc::Settings linux_settings;
         std::string linux_message;
-        bool linux_ok = pc::lit_reglages(get, linux_settings, linux_message);
+        bool linux_ok = pc::read_settings(get, linux_settings, linux_message);
         EXPECT_EQ(d.ok, linux_ok);
         EXPECT_EQ(d.message, linux_message);
         if (d.ok) {
