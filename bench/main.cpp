@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/dos_pacing.h"
 #include "bench/in_process.h"
 #include "bench/whole_programs.h"
 #include "bench/modes.h"
@@ -48,6 +49,14 @@ int main(int argc, char** argv) {
         if (mode == "--waiting") return bench::waiting_mode(argc, argv);
         if (mode == "--bytes") return bench::bytes_mode(argc, argv);
         if (mode == "--startup") return bench::startup_mode(argc, argv);
+        if (mode == "--dos") {
+            forget_settings();
+            std::vector<std::string> dos_notes;
+            bench::measure_dos_pacing(dos_notes);
+            bench::print();
+            for (const auto& n : dos_notes) std::printf("\n%s\n", n.c_str());
+            return 0;
+        }
         if (mode == "--in-process") {
             bench::measure_in_process();
             bench::print();
@@ -60,15 +69,18 @@ int main(int argc, char** argv) {
     std::time_t t = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&t));
-    std::fprintf(stderr, "cubes_bench: measuring (about a minute and a half)...\n");
+    std::fprintf(stderr, "cubes_bench: measuring (about three minutes)...\n");
 
     double floor_value = bench::measure_in_process();
     bench::measure_whole_programs(floor_value);
+    std::vector<std::string> dos_notes;
+    bench::measure_dos_pacing(dos_notes);
 
     std::printf("Measured %s on %u cores, %s.\n\n", date, std::thread::hardware_concurrency(),
                 cpu_model().c_str());
     bench::print();
     for (const auto& n : bench::notes()) std::printf("\n%s", n.c_str());
+    for (const auto& n : dos_notes) std::printf("\n%s", n.c_str());
     std::printf("\n");
     return 0;
 }

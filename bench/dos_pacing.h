@@ -1,0 +1,13 @@
+// The DOS executables in DOSBox: for each program, the lowest fixed cycles setting at which it
+// still presents one frame per refresh over a full turn.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Adds its section to the table, and its notes.
+void measure_dos_pacing(std::vector<std::string>& notes);
+
+} // namespace bench
