@@ -1,6 +1,7 @@
-// The DOS executables in DOSBox: the frames they record are the Linux build's, the window shows
-// them through the VGA palette, a key ends the run back at the DOS prompt in text mode with the
-// key still waiting, and a bad setting says so before the screen changes.
+// The DOS executables in DOSBox: the frames they record are the Linux build's (and the golden
+// ones, where the tree has them), the window shows them through the VGA palette, a key ends the
+// run back at the DOS prompt in text mode with the key still waiting, and a bad setting says so
+// before the screen changes.
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -58,8 +59,9 @@ TEST_F(DosBoxTest, RecordsTheTurnLinuxRecords) {
         EXPECT_EQ(o.screen.mode, 0x03);
         auto expected = dos_test::linux_turn(p);
         ASSERT_EQ(expected.size(), dos_test::turn * dos_test::frame_bytes);
-        EXPECT_EQ(dos_test::difference(expected, support::read_file(drive + "/" + name + ".RAW")),
-                  "");
+        auto seen = support::read_file(drive + "/" + name + ".RAW");
+        EXPECT_EQ(dos_test::difference(expected, seen), "");
+        EXPECT_EQ(dos_test::golden_difference(p, seen), "");
     }
 }
 

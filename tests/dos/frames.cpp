@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "tests/support/run.h"
+#if CUBES_WITH_GOLDEN
+#include "tests/support/golden.h"
+#endif
 
 namespace dos_test {
 
@@ -15,6 +18,17 @@ std::vector<std::uint8_t> linux_turn(const std::string& program) {
                                                      {"CUBES_RECORD", path}}));
     if (r.exit_status != 0) return {};
     return support::read_file(path);
+}
+
+std::string golden_difference(const std::string& program, const std::vector<std::uint8_t>& seen) {
+#if CUBES_WITH_GOLDEN
+    testing::AssertionResult r = support::check_golden(program, seen);
+    return r ? "" : r.message();
+#else
+    (void)program;
+    (void)seen;
+    return "";
+#endif
 }
 
 std::string difference(const std::vector<std::uint8_t>& expected,

@@ -1,5 +1,6 @@
 // The same programs built for the x87 (32-bit, precision control at double) show the same
-// frames as this build: float stores and double intermediates as written, on a real FPU.
+// frames as this build, and the golden ones: float stores and double intermediates as written,
+// on a real FPU.
 #include <gtest/gtest.h>
 
 #include "tests/dos/frames.h"
@@ -13,6 +14,7 @@ TEST_P(X87, ShowsTheSameTurnAsThisBuild) {
     ASSERT_EQ(expected.size(), dos_test::turn * dos_test::frame_bytes);
     auto seen = dos_test::linux_turn(std::string(CUBES_X87_DIR) + "/" + GetParam());
     EXPECT_EQ(dos_test::difference(expected, seen), "");
+    EXPECT_EQ(dos_test::golden_difference(GetParam(), seen), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, X87, testing::Values("wirecube", "facecube", "cullcube"));
