@@ -19,6 +19,7 @@ std::string fresh_drive(const std::string& name) {
     for (const char* f : {"WIRECUBE.EXE", "FACECUBE.EXE", "CULLCUBE.EXE", "FAULT.EXE"})
         fs::copy_file(std::string(CUBES_DOS_DIR) + "/" + f, d + "/" + f);
     fs::copy_file(CUBES_SCREEN_COM, d + "/SCREEN.COM");
+    fs::copy_file(CUBES_SQUEEZE_COM, d + "/SQUEEZE.COM");
     return d;
 }
 

@@ -88,6 +88,19 @@ std::string expected_line(const Case& c) {
                : std::string("cullcube: ") + message;
 }
 
+// The screen still holds the text before, and line starts on the row after it with nothing
+// following it on its last row: the program said its one line and left the screen alone.
+void expect_line_after(const dos_test::Screen& screen, const std::string& before,
+                       const std::string& line) {
+    std::size_t at = screen.text.find(before);
+    ASSERT_NE(at, std::string::npos) << "the screen changed:\n" << screen.text;
+    std::size_t row = (at / 80 + 1) * 80;
+    ASSERT_EQ(screen.text.compare(row, line.size(), line), 0) << screen.text;
+    std::size_t end = row + line.size();
+    std::size_t row_end = (end + 79) / 80 * 80;
+    EXPECT_EQ(screen.text.substr(end, row_end - end), std::string(row_end - end, ' '));
+}
+
 // A bad value stops the program before the screen changes, with its one line and errorlevel 2;
 // a good one runs (no frame at all, a recording of none).
 TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
@@ -123,16 +136,45 @@ TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
             EXPECT_EQ(at, std::string::npos) << o.screen.text;
             continue;
         }
-        ASSERT_NE(at, std::string::npos) << "the screen changed:\n" << o.screen.text;
-        // The line starts on the row after, and nothing follows it on its last row.
-        std::size_t row = (at / 80 + 1) * 80;
-        ASSERT_EQ(o.screen.text.compare(row, line.size(), line), 0) << o.screen.text;
-        std::size_t end = row + line.size();
-        std::size_t row_end = (end + 79) / 80 * 80;
-        EXPECT_EQ(o.screen.text.substr(end, row_end - end), std::string(row_end - end, ' '));
+        expect_line_after(o.screen, before, line);
     }
     EXPECT_EQ(support::read_file(drive + "/EMPTY.RAW").size(), 0u);
     EXPECT_TRUE(std::ifstream(drive + "/EMPTY.RAW").good());
+}
+
+// The program asks DOS for its memory: with too little left for its image and stack, or for
+// the off-screen frame, it says so on one line before the screen changes, with errorlevel 1;
+// with enough it runs.
+TEST_F(DosBoxTest, TooLittleMemorySaysSoOnOneLine) {
+    const struct {
+        int kilobytes; // left free for the program by SQUEEZE.COM
+        const char* line; // "": it runs
+        int errorlevel;
+    } cases[] = {
+        {30, "cullcube: not enough conventional memory", 1},
+        {70, "cullcube: cannot allocate the 64000-byte off-screen frame", 1},
+        {120, "", 0},
+    };
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch = "SET CUBES_FRAMES=1\r\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        batch += "CLS\r\nECHO before case " + std::to_string(i) + "\r\n";
+        batch += dos_test::run_keeping_errorlevel(
+            "SQUEEZE " + std::to_string(cases[i].kilobytes) + " C:\\CULLCUBE.EXE",
+            "MEM" + std::to_string(i));
+    }
+    run_batch(drive, batch, 60);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].kilobytes) + " KB");
+        Outcome o = dos_test::outcome(drive, "MEM" + std::to_string(i));
+        EXPECT_EQ(o.errorlevel, cases[i].errorlevel);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        std::string before = "before case " + std::to_string(i);
+        if (!*cases[i].line)
+            EXPECT_EQ(o.screen.text.find(before), std::string::npos) << o.screen.text;
+        else
+            expect_line_after(o.screen, before, cases[i].line);
+    }
 }
 
 // Where main lies in the image of FAULT.EXE, linked at 0 as the image is: [first, end).
