@@ -1,7 +1,7 @@
-// The DOS executables in DOSBox: the frames they record are the Linux build's (and the golden
-// ones, where the tree has them), the window shows them through the VGA palette, a key ends the
-// run back at the DOS prompt in text mode with the key still waiting, and a bad setting says so
-// before the screen changes.
+// The DOS executables in DOSBox: the frames they record are the Linux build's and the golden
+// ones, the window shows them through the VGA palette, a key ends the run back at the DOS prompt
+// in text mode with the key still waiting, a bad setting or too little memory says so before the
+// screen changes, and a processor fault gives text mode back.
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>

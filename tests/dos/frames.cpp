@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/support/run.h"
-#if CUBES_WITH_GOLDEN
 #include "tests/support/golden.h"
-#endif
+#include "tests/support/run.h"
 
 namespace dos_test {
 
@@ -21,14 +19,8 @@ std::vector<std::uint8_t> linux_turn(const std::string& program) {
 }
 
 std::string golden_difference(const std::string& program, const std::vector<std::uint8_t>& seen) {
-#if CUBES_WITH_GOLDEN
     testing::AssertionResult r = support::check_golden(program, seen);
     return r ? "" : r.message();
-#else
-    (void)program;
-    (void)seen;
-    return "";
-#endif
 }
 
 std::string difference(const std::vector<std::uint8_t>& expected,

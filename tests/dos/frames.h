@@ -16,8 +16,7 @@ inline constexpr int turn = 360;
 std::vector<std::uint8_t> linux_turn(const std::string& program);
 
 // Empty when every frame of the recording is the program's golden frame (frame k at angle
-// k mod 360, from tests/golden/<program>.sha256); else which differ. Where the tree holds no
-// golden digests, the recordings are held to the Linux build's alone and this says "".
+// k mod 360, from tests/golden/<program>.sha256); else which differ.
 std::string golden_difference(const std::string& program, const std::vector<std::uint8_t>& seen);
 
 // Empty when the two recordings hold the same frames; else how many frames differ, the first of
