@@ -76,7 +76,7 @@ int startup_mode(int argc, char** argv) {
     std::FILE* f = std::fopen(argv[2], "w");
     if (!f) return 1;
     bool absent = exit_status == 1 && errors.find("not part of this build") != std::string::npos;
-    std::fprintf(f, "exit_status %d\nabsent %d\nmesures %zu\nmediane %.6f\n", exit_status, absent ? 1 : 0,
+    std::fprintf(f, "exit_status %d\nabsent %d\nruns %zu\nmedian %.6f\n", exit_status, absent ? 1 : 0,
                  times.size(), times.empty() ? -1.0 : times[times.size() / 2]);
     std::fclose(f);
     return times.empty() ? 1 : 0;
