@@ -28,6 +28,9 @@ constexpr double timer_hz = 1193182;
 // which it stops.
 constexpr int lowest_tried = 2000, highest_tried = 66000, resolution = 100;
 constexpr double seconds_limit = 120;
+// What a change to the drawing code must not exceed: each program held 70 Hz at 20000 cycles
+// when it first ran on DOS.
+constexpr int target_cycles = 20000;
 
 std::string upper(std::string s) {
     for (char& c : s) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -236,8 +239,9 @@ void measure_dos_pacing(std::vector<std::string>& notes) {
             against += "; at " + digits(missed[i].cycles, 5) + ": " + late_text(missed[i]);
         else
             against += "; " + digits(lowest_tried, 5) + " or fewer not tried";
-        row(programs[i], digits(high[i], 5) + " cycles", against, "",
-            "one present per refresh");
+        std::string value = digits(high[i], 5) + " cycles";
+        if (high[i] > target_cycles) value += " (missed)";
+        row(programs[i], value, against, "", "<= " + digits(target_cycles, 5) + " cycles");
     }
     notes.push_back(
         "The DOS figures are in DOSBox's emulated time, so the load of the machine does not "
