@@ -180,7 +180,8 @@ TEST_F(DosBoxTest, TooLittleMemorySaysSoOnOneLine) {
 // Where main lies in the image of FAULT.EXE, linked at 0 as the image is: [first, end).
 std::pair<unsigned, unsigned> main_of_fault(const support::XServer& x) {
     std::string line = support::command(
-        x.display, std::string("nm -S --defined-only '") + CUBES_DOS_DIR + "/fault.elf' | grep ' main$'");
+        x.display,
+        std::string("nm -S --defined-only '") + CUBES_DOS_DIR + "/fault.elf' | grep ' main$'");
     unsigned first = 0, size = 0;
     if (std::sscanf(line.c_str(), "%x %x", &first, &size) != 2) return {0, 0};
     return {first, first + size};
