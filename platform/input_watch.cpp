@@ -17,7 +17,9 @@ namespace {
 enum class Input { nothing, stream, file };
 
 std::atomic<bool> waiting{false};
-std::thread watcher;
+// Made once and kept: a thread object still running at the exit would end the program with an
+// error, whichever way the exit comes.
+std::thread* watcher = nullptr;
 int wake_pipe[2] = {-1, -1}; // written once to end the watch
 int file_events = -1;        // inotify on a file given as standard input
 
@@ -72,11 +74,12 @@ void start_input_watch() {
     waiting = false;
     Input input = kind_of_input();
     if (input == Input::nothing) return;
+    // What waits already is seen before the first frame, not whenever the thread gets to run.
+    if (input == Input::file ? file_holds_data() : stream_holds_data()) {
+        waiting = true;
+        return;
+    }
     if (input == Input::file) {
-        if (file_holds_data()) {
-            waiting = true;
-            return;
-        }
         // A file that grows later: its changes wake the watch.
         file_events = inotify_init1(IN_CLOEXEC);
         if (file_events < 0 ||
@@ -93,20 +96,22 @@ void start_input_watch() {
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&ending, s);
     pthread_sigmask(SIG_BLOCK, &ending, &previous);
     if (input == Input::file)
-        watcher = std::thread(watch, file_events, &file_holds_data);
+        watcher = new std::thread(watch, file_events, &file_holds_data);
     else
-        watcher = std::thread(watch, STDIN_FILENO, &stream_holds_data);
+        watcher = new std::thread(watch, STDIN_FILENO, &stream_holds_data);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool input_waiting() { return waiting.load(std::memory_order_relaxed); }
 
 void stop_input_watch() {
-    if (watcher.joinable()) {
+    if (watcher) {
         char end = 0;
         ssize_t ignore = write(wake_pipe[1], &end, 1);
         (void)ignore;
-        watcher.join();
+        watcher->join();
+        delete watcher;
+        watcher = nullptr;
     }
     for (int& fd : wake_pipe) {
         if (fd >= 0) close(fd);

@@ -17,6 +17,7 @@
 
 #include "platform/display.h"
 #include "platform/input_watch.h"
+#include "platform/modules.h"
 #include "platform/recorder.h"
 #include "platform/pc.h"
 #include "platform/settings.h"
@@ -151,7 +152,7 @@ std::unique_ptr<Display> open_display(std::string& error) {
         display_silent = true;
         return attempt(make_headless_display(), "headless");
     case DisplayMode::window:
-        return attempt(make_window_display(), "window");
+        return attempt(load_window_display(), "window");
     case DisplayMode::terminal:
         return attempt(make_terminal_display(), "terminal");
     case DisplayMode::automatic:
@@ -160,7 +161,7 @@ std::unique_ptr<Display> open_display(std::string& error) {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     if ((x && *x) || (w && *w))
-        if (auto a = attempt(make_window_display(), "window")) return a;
+        if (auto a = attempt(load_window_display(), "window")) return a;
     if (isatty(STDOUT_FILENO))
         if (auto a = attempt(make_terminal_display(), "terminal")) return a;
     display_silent = true;
@@ -196,7 +197,6 @@ void start() {
     }
     arm_signals();
     stderr_terminal = isatty(STDERR_FILENO);
-    start_input_watch();
     if (!settings.recording.empty()) {
         recorder = make_recorder(settings, error);
         if (!recorder || !recorder->open(settings.recording, settings, error)) {
@@ -211,6 +211,7 @@ void start() {
         std::exit(1);
     }
     emergency_display = display.get();
+    start_input_watch();
     in_mode_13h = true;
     std::memset(video_memory, 0, sizeof video_memory);
     period_ns = settings.refresh > 0 ? 1e9 / settings.refresh : 0;
