@@ -1,5 +1,7 @@
 // make bench: every figure of the programs in one table, each against the reference it is
-// judged by, measured in the same run so that the ratios hold on a busy machine.
+// judged by, measured in the same run so that the ratios hold on a busy machine. The table is
+// Markdown (bench/run.sh keeps it as docs/benchmarks.md); a figure that misses its target says
+// so, and the benchmark then ends with status 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,12 +9,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "bench/in_process.h"
-#include "bench/whole_programs.h"
 #include "bench/modes.h"
 #include "bench/table.h"
+#include "bench/whole_programs.h"
 
 extern char** environ;
 
@@ -46,12 +47,10 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         std::string mode = argv[1];
         if (mode == "--waiting") return bench::waiting_mode(argc, argv);
-        if (mode == "--bytes") return bench::bytes_mode(argc, argv);
-        if (mode == "--startup") return bench::startup_mode(argc, argv);
         if (mode == "--in-process") {
             bench::measure_in_process();
             bench::print();
-            return 0;
+            return bench::any_missed() ? 1 : 0;
         }
         std::fprintf(stderr, "cubes_bench: unknown mode %s\n", argv[1]);
         return 2;
@@ -60,15 +59,17 @@ int main(int argc, char** argv) {
     std::time_t t = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&t));
-    std::fprintf(stderr, "cubes_bench: measuring (about a minute and a half)...\n");
+    std::fprintf(stderr, "cubes_bench: measuring (about two minutes)...\n");
 
-    double floor_value = bench::measure_in_process();
-    bench::measure_whole_programs(floor_value);
+    bench::FrameWork f = bench::measure_in_process();
+    bench::measure_whole_programs(f);
 
-    std::printf("Measured %s on %u cores, %s.\n\n", date, std::thread::hardware_concurrency(),
-                cpu_model().c_str());
+    std::printf("# Benchmarks\n\nWritten by `make bench`. Measured %s on %u cores, %s.\n\n", date,
+                std::thread::hardware_concurrency(), cpu_model().c_str());
     bench::print();
-    for (const auto& n : bench::notes()) std::printf("\n%s", n.c_str());
-    std::printf("\n");
+    if (bench::any_missed()) {
+        std::fprintf(stderr, "cubes_bench: a figure missed its target (see the table)\n");
+        return 1;
+    }
     return 0;
 }

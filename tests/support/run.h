@@ -17,6 +17,7 @@ struct Launch {
     std::vector<std::pair<std::string, std::string>> env;
     std::string input;          // written to a pipe on standard input, unless no_input
     bool no_input = true;     // standard input is /dev/null
+    std::string input_file;   // when set, standard input is this file, read from its start
     double seconds_limit = 60; // killed with SIGKILL after this
     int signal_after_ms = -1;    // if >= 0, this signal is sent that long after the start
     int signal = 0;
