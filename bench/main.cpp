@@ -64,8 +64,18 @@ int main(int argc, char** argv) {
     bench::FrameWork f = bench::measure_in_process();
     bench::measure_whole_programs(f);
 
-    std::printf("# Benchmarks\n\nWritten by `make bench`. Measured %s on %u cores, %s.\n\n", date,
-                std::thread::hardware_concurrency(), cpu_model().c_str());
+    std::printf(
+        "# Benchmarks\n\n"
+        "The full table behind the README's summary, written by `make bench`, which measures "
+        "everything below in one run (about two minutes), each figure against a reference "
+        "measured in the same run, so that the ratios hold on a noisy machine: each program's "
+        "frame work against the work its algorithms prescribe (the clear and the present, the "
+        "span table's resets, every pixel it writes, replayed as plain stores), whole processes "
+        "against the frame work, start-up against a trivial C program, waiting against sleeping "
+        "alone on the same 70 Hz grid. A figure that misses its target says so, and `make bench` "
+        "then ends with status 1. Benchmarks are not tests: nothing in `make test` times "
+        "anything.\n\nMeasured %s on %u cores, %s.\n\n",
+        date, std::thread::hardware_concurrency(), cpu_model().c_str());
     bench::print();
     if (bench::any_missed()) {
         std::fprintf(stderr, "cubes_bench: a figure missed its target (see the table)\n");

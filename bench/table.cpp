@@ -26,16 +26,20 @@ void row(const std::string& measure, const std::string& value, const std::string
 }
 
 void judged(const std::string& measure, const std::string& value, const std::string& reference,
-            const std::string& ratio, const std::string& target, bool met) {
+            const std::string& ratio, const std::string& target, bool met,
+            const std::string& tried) {
     if (!met) missed = true;
+    if (!met && !tried.empty() && std::find(notes.begin(), notes.end(), tried) == notes.end())
+        notes.push_back(tried);
     row(measure, value, reference, ratio, met ? target : target + ", missed");
 }
 
 void judged(const std::string& measure, const std::string& value, const std::string& reference,
-            double ratio, double bound) {
+            double ratio, double bound, const std::string& tried) {
     char target[32];
     std::snprintf(target, sizeof target, "<= %.3gx", bound);
-    judged(measure, value, reference, times(ratio), target, std::isfinite(ratio) && ratio <= bound);
+    judged(measure, value, reference, times(ratio), target, std::isfinite(ratio) && ratio <= bound,
+           tried);
 }
 
 void note(const std::string& text) { notes.push_back(text); }

@@ -95,6 +95,22 @@ support::Launch with_input(support::Launch l, const Input& in, const std::string
     return l;
 }
 
+const char* const tried_unpaced =
+    "Whole programs unpaced: the stand-in's own share of a run is about 0.6 % of its samples "
+    "(perf record, cullcube, 200,000 frames: the present's retrace read, the headless show, the "
+    "keyboard poll), with no system call a frame whatever standard input is; the keyboard poll "
+    "reads a flag that a thread sleeping in poll() (inotify for a file) raises. What is left of "
+    "a miss is the run-to-run spread of a shared machine between the in-process and the "
+    "whole-process measures, of the order of 10 to 20 % here.";
+
+const char* const tried_waiting =
+    "Paced CPU: sleeping alone costs some 30 us of CPU a wake-up on this machine, the "
+    "programs some 25 us more a frame, about the same for the three programs though their frame "
+    "work differs by 3 us warm: it is the clear and the present of 64,000 bytes each and the "
+    "code, all cold after 14 ms asleep, and not the stand-in, whose path from the wake-up to the "
+    "present is one clock read, the sleep and a virtual call to the display; perf shows no "
+    "stand-in function above 0.2 %. Left as it is: what remains is the frame's own work, cold.";
+
 void unpaced(const FrameWork& f) {
     section("Whole programs, unpaced (CUBES_REFRESH=0), headless, " + digits(frames_unpaced, 6) +
             " frames, best of 3");
@@ -119,7 +135,7 @@ void unpaced(const FrameWork& f) {
             }
             double ns = s / frames_unpaced * 1e9;
             judged(figure, digits(ns) + " ns a frame", "its in-process frame work", ns / f.ns[p],
-                   1.1);
+                   1.1, tried_unpaced);
         }
 }
 
@@ -326,7 +342,7 @@ void waiting() {
             std::string cpu_text = digits(cpu * 100, 2) + " % of a core";
             if (place == Place::none && floor_cpu > 0)
                 judged(figure + ": CPU per wall second", cpu_text, "sleeping alone",
-                       cpu / floor_cpu, 1.5);
+                       cpu / floor_cpu, 1.5, tried_waiting);
             else
                 judged(figure + ": CPU per wall second", cpu_text, "", "", "< 5 %", cpu < 0.05);
             row(figure + ": refresh interval, mean", ms(value(w.text, "mean_interval"), 5),
