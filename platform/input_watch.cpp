@@ -60,7 +60,7 @@ void watch(int descriptor, bool (*holds_data)()) {
         if (descriptor == file_events) {
             char events[4096];
             if (read(file_events, events, sizeof events) < 0) return;
-        } else if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !holds_data()) {
+        } else if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) && !holds_data()) {
             if (!isatty(descriptor)) return;
             pollfd w{wake_pipe[0], POLLIN, 0};
             if (poll(&w, 1, 10) != 0) return;
