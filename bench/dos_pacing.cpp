@@ -11,8 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bench/process.h"
 #include "bench/table.h"
+#include "bench/whole_programs.h"
+#include "tests/support/run.h"
 #include "platform/settings.h"
 
 namespace bench {
@@ -87,7 +88,7 @@ struct Started {
 Started start(const std::string& dos_dir, const std::string& source_dir, const char* program,
               int cycles) {
     Started s;
-    s.drive = temporary_directory();
+    s.drive = scratch();
     std::string name = upper(program);
     fs::copy_file(dos_dir + "/" + name + ".EXE", s.drive + "/" + name + ".EXE");
     fs::copy_file(dos_dir + "/PACE.COM", s.drive + "/PACE.COM");
@@ -102,8 +103,12 @@ Started start(const std::string& dos_dir, const std::string& source_dir, const c
                                      "-c",              "c:",
                                      "-c",              "RUN.BAT"};
     // DOSBox writes its own settings file under HOME on a first run: keep it in the drive.
-    std::vector<std::string> env =
-        environment({{"HOME", s.drive}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
+    support::Launch l;
+    l.env = {{"HOME", s.drive},
+             {"DISPLAY", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""},
+             {"SDL_VIDEODRIVER", "x11"},
+             {"SDL_AUDIODRIVER", "dummy"}};
+    std::vector<std::string> env = support::environment(l);
     std::vector<char*> args, envp;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -173,10 +178,10 @@ std::string late_text(const Run& r) {
 
 } // namespace
 
-void measure_dos_pacing(std::vector<std::string>& notes) {
+void measure_dos_pacing() {
     section("DOS in DOSBox (core=normal): the lowest fixed cycles presenting one frame per "
             "refresh (" + digits(pc::vga_refresh, 5) + " Hz) over a full turn");
-    std::string dos_dir = build_directory() + "/dos";
+    std::string dos_dir = std::string(CUBES_BUILD_DIR) + "/dos";
     std::string why;
     const char* d = std::getenv("DISPLAY");
     if (!on_path("dosbox"))
@@ -239,11 +244,10 @@ void measure_dos_pacing(std::vector<std::string>& notes) {
             against += "; at " + digits(missed[i].cycles, 5) + ": " + late_text(missed[i]);
         else
             against += "; " + digits(lowest_tried, 5) + " or fewer not tried";
-        std::string value = digits(high[i], 5) + " cycles";
-        if (high[i] > target_cycles) value += " (missed)";
-        row(programs[i], value, against, "", "<= " + digits(target_cycles, 5) + " cycles");
+        judged(programs[i], digits(high[i], 5) + " cycles", against, "",
+               "<= " + digits(target_cycles, 5) + " cycles", high[i] <= target_cycles);
     }
-    notes.push_back(
+    note(
         "The DOS figures are in DOSBox's emulated time, so the load of the machine does not "
         "change them: each program runs for a turn and two frames under bench/dos/pace.asm, "
         "which times every keyboard poll (one a frame, just after its present) with the "

@@ -7,7 +7,7 @@
 
 namespace bench {
 
-// Adds its section to the table, and its notes.
-void measure_dos_pacing(std::vector<std::string>& notes);
+// Adds its section to the table, and its notes under it.
+void measure_dos_pacing();
 
 } // namespace bench

@@ -1,11 +1,15 @@
-// The in-process figures: one frame's work of each program against the fill-and-copy floor,
-// and the drawing primitives.
+// The in-process figures: one frame's work of each program against the work its algorithms
+// prescribe, and the drawing primitives.
 #pragma once
 
 namespace bench {
 
-// Runs the Google Benchmark suite, adds its rows to the table and returns the floor, in ns per
-// frame.
-double measure_in_process();
+// ns per frame of each program's frame work: wirecube, facecube, cullcube.
+struct FrameWork {
+    double ns[3] = {};
+};
+
+// Runs the Google Benchmark suite and adds its rows to the table.
+FrameWork measure_in_process();
 
 } // namespace bench

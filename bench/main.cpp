@@ -1,5 +1,7 @@
 // make bench: every figure of the programs in one table, each against the reference it is
-// judged by, measured in the same run so that the ratios hold on a busy machine.
+// judged by, measured in the same run so that the ratios hold on a busy machine. The table is
+// Markdown (bench/run.sh keeps it as docs/benchmarks.md); a figure that misses its target says
+// so, and the benchmark then ends with status 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,13 +9,12 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "bench/dos_pacing.h"
 #include "bench/in_process.h"
-#include "bench/whole_programs.h"
 #include "bench/modes.h"
 #include "bench/table.h"
+#include "bench/whole_programs.h"
 
 extern char** environ;
 
@@ -47,20 +48,16 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         std::string mode = argv[1];
         if (mode == "--waiting") return bench::waiting_mode(argc, argv);
-        if (mode == "--bytes") return bench::bytes_mode(argc, argv);
-        if (mode == "--startup") return bench::startup_mode(argc, argv);
         if (mode == "--dos") {
             forget_settings();
-            std::vector<std::string> dos_notes;
-            bench::measure_dos_pacing(dos_notes);
+            bench::measure_dos_pacing();
             bench::print();
-            for (const auto& n : dos_notes) std::printf("\n%s\n", n.c_str());
-            return 0;
+            return bench::any_missed() ? 1 : 0;
         }
         if (mode == "--in-process") {
             bench::measure_in_process();
             bench::print();
-            return 0;
+            return bench::any_missed() ? 1 : 0;
         }
         std::fprintf(stderr, "cubes_bench: unknown mode %s\n", argv[1]);
         return 2;
@@ -69,18 +66,28 @@ int main(int argc, char** argv) {
     std::time_t t = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&t));
-    std::fprintf(stderr, "cubes_bench: measuring (about three minutes)...\n");
+    std::fprintf(stderr, "cubes_bench: measuring (about two minutes)...\n");
 
-    double floor_value = bench::measure_in_process();
-    bench::measure_whole_programs(floor_value);
-    std::vector<std::string> dos_notes;
-    bench::measure_dos_pacing(dos_notes);
+    bench::FrameWork f = bench::measure_in_process();
+    bench::measure_whole_programs(f);
+    bench::measure_dos_pacing();
 
-    std::printf("Measured %s on %u cores, %s.\n\n", date, std::thread::hardware_concurrency(),
-                cpu_model().c_str());
+    std::printf(
+        "# Benchmarks\n\n"
+        "The full table behind the README's summary, written by `make bench`, which measures "
+        "everything below in one run (about two minutes), each figure against a reference "
+        "measured in the same run, so that the ratios hold on a noisy machine: each program's "
+        "frame work against the work its algorithms prescribe (the clear and the present, the "
+        "span table's resets, every pixel it writes, replayed as plain stores), whole processes "
+        "against the frame work, start-up against a trivial C program, waiting against sleeping "
+        "alone on the same 70 Hz grid. A figure that misses its target says so, and `make bench` "
+        "then ends with status 1. Benchmarks are not tests: nothing in `make test` times "
+        "anything.\n\nMeasured %s on %u cores, %s.\n\n",
+        date, std::thread::hardware_concurrency(), cpu_model().c_str());
     bench::print();
-    for (const auto& n : bench::notes()) std::printf("\n%s", n.c_str());
-    for (const auto& n : dos_notes) std::printf("\n%s", n.c_str());
-    std::printf("\n");
+    if (bench::any_missed()) {
+        std::fprintf(stderr, "cubes_bench: a figure missed its target (see the table)\n");
+        return 1;
+    }
     return 0;
 }

@@ -13,6 +13,8 @@ struct Row {
     std::string cases[5];
 };
 std::vector<Row> rows;
+std::vector<std::string> notes;
+bool missed = false;
 
 } // namespace
 
@@ -22,6 +24,27 @@ void row(const std::string& measure, const std::string& value, const std::string
            const std::string& ratio, const std::string& target) {
     rows.push_back({false, {measure, value, reference, ratio, target}});
 }
+
+void judged(const std::string& measure, const std::string& value, const std::string& reference,
+            const std::string& ratio, const std::string& target, bool met,
+            const std::string& tried) {
+    if (!met) missed = true;
+    if (!met && !tried.empty() && std::find(notes.begin(), notes.end(), tried) == notes.end())
+        notes.push_back(tried);
+    row(measure, value, reference, ratio, met ? target : target + ", missed");
+}
+
+void judged(const std::string& measure, const std::string& value, const std::string& reference,
+            double ratio, double bound, const std::string& tried) {
+    char target[32];
+    std::snprintf(target, sizeof target, "<= %.3gx", bound);
+    judged(measure, value, reference, times(ratio), target, std::isfinite(ratio) && ratio <= bound,
+           tried);
+}
+
+void note(const std::string& text) { notes.push_back(text); }
+
+bool any_missed() { return missed; }
 
 void print() {
     const char* headers[5] = {"figure", "value", "against", "ratio", "target"};
@@ -44,6 +67,7 @@ void print() {
     add_row(head);
     add_row(rule_line);
     for (const auto& r : rows) add_row(r.cases);
+    for (const auto& n : notes) std::printf("\n%s\n", n.c_str());
     std::fflush(stdout);
 }
 

@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "bench/allocations.h"
 #include "bench/modes.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -33,7 +32,6 @@ double cpu_seconds() {
 
 struct Measure {
     double wall_seconds = 0, cpu = 0;
-    std::uint64_t allocations = 0;
     std::vector<clock::time_point> returns; // each return of the retrace wait
 };
 
@@ -43,7 +41,6 @@ struct InProgress {
     Measure* measure = nullptr;
     clock::time_point start, end;
     double cpu_start = 0;
-    std::uint64_t alloc_start = 0;
     bool begins = false;
     double seconds = 0;
     pc::Machine standin{};
@@ -52,7 +49,6 @@ InProgress in_progress;
 
 void finish_measure() {
     Measure& m = *in_progress.measure;
-    m.allocations = allocations() - in_progress.alloc_start;
     m.cpu = cpu_seconds() - in_progress.cpu_start;
     m.wall_seconds = std::chrono::duration<double>(clock::now() - in_progress.start).count();
 }
@@ -79,7 +75,6 @@ bool measure_keyboard() {
         in_progress.end = in_progress.start + std::chrono::duration_cast<clock::duration>(
                                             std::chrono::duration<double>(in_progress.seconds));
         in_progress.cpu_start = cpu_seconds();
-        in_progress.alloc_start = allocations();
     }
     return in_progress.standin.kbhit() || clock::now() >= in_progress.end ||
            m.returns.size() >= m.returns.capacity();
@@ -101,12 +96,10 @@ void sleep_(double seconds, Measure& m) {
     m.returns.reserve(std::size_t(seconds * hz) + 16);
     auto start = clock::now();
     double cpu_start = cpu_seconds();
-    std::uint64_t alloc_start = allocations();
     for (std::int64_t n = 1; double(n) / hz <= seconds; n++) {
         pc::sleep_until(start + std::chrono::nanoseconds(std::llround(double(n) * 1e9 / hz)));
         m.returns.push_back(clock::now());
     }
-    m.allocations = allocations() - alloc_start;
     m.cpu = cpu_seconds() - cpu_start;
     m.wall_seconds = std::chrono::duration<double>(clock::now() - start).count();
 }
@@ -125,7 +118,7 @@ int waiting_mode(int argc, char** argv) {
         loop(facecube::dessine_objet, seconds, m);
     else if (program == "cullcube")
         loop(cullcube::dessine_objet, seconds, m);
-    else if (program == "sleep_")
+    else if (program == "sleep")
         sleep_(seconds, m);
     else
         return 2;
@@ -152,9 +145,8 @@ int waiting_mode(int argc, char** argv) {
     if (!f) return 1;
     std::fprintf(f,
                  "images %zu\nwall %.6f\ncpu %.6f\nmean_interval %.9f\np99_deviation %.9f\n"
-                 "max_deviation %.9f\nallocations %llu\n",
-                 m.returns.size(), m.wall_seconds, m.cpu, mean, p99, worst,
-                 (unsigned long long)m.allocations);
+                 "max_deviation %.9f\n",
+                 m.returns.size(), m.wall_seconds, m.cpu, mean, p99, worst);
     std::fclose(f);
     return 0;
 }

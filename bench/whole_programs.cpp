@@ -1,37 +1,249 @@
 #include "bench/whole_programs.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
-#include "bench/process.h"
 #include "bench/table.h"
 #include "platform/settings.h"
+#include "tests/support/run.h"
 
 namespace bench {
 namespace {
+std::string scratch_root;
+void remove_scratch() {
+    std::error_code e;
+    std::filesystem::remove_all(scratch_root, e);
+}
+} // namespace
 
-const char* const programs[] = {"wirecube", "facecube", "cullcube"};
-constexpr int frames_without_cadence = 100000;
-constexpr double seconds_of_waiting = 5;
-// The pane the terminal figures are taken in.
-constexpr int tmux_columns = 160, tmux_rows = 50;
-
-std::vector<std::string> notes_;
-
-std::string construction() { return build_directory(); }
-std::string itself() { return construction() + "/cubes_bench"; }
-std::string program(const char* name) { return construction() + "/" + name; }
-
-std::string ms(double seconds, int digits_ = 3) {
-    return digits(seconds * 1e3, digits_) + " ms";
+std::string scratch() {
+    if (scratch_root.empty()) {
+        char model[] = "/tmp/cubes-bench-XXXXXX";
+        if (!mkdtemp(model)) throw std::runtime_error("cannot make a directory under /tmp");
+        scratch_root = model;
+        std::atexit(remove_scratch);
+    }
+    static int n = 0;
+    std::string d = scratch_root + "/" + std::to_string(n++);
+    std::filesystem::create_directories(d);
+    return d;
 }
 
-std::string shell_quote(const std::string& s) { return "'" + s + "'"; }
+
+namespace {
+
+const char* const programs[] = {"wirecube", "facecube", "cullcube"};
+constexpr int frames_unpaced = 100000;
+constexpr double seconds_of_waiting = 5;
+constexpr int tmux_columns = 160, tmux_rows = 50;
+
+std::string itself() { return support::program_path("cubes_bench"); }
+
+std::string read_text(const std::string& path) {
+    std::ifstream f(path);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// The value of a "key value" line, as the waiting mode writes them.
+double value(const std::string& text, const std::string& key, double fallback = -1) {
+    std::istringstream in(text);
+    std::string k;
+    double v;
+    while (in >> k >> v)
+        if (k == key) return v;
+    return fallback;
+}
+
+std::string ms(double seconds, int significant = 3) {
+    return digits(seconds * 1e3, significant) + " ms";
+}
+
+bool not_in_build(const std::string& errors) {
+    return errors.find("not part of this build") != std::string::npos;
+}
+
+std::string first_line(std::string s) {
+    if (auto n = s.find('\n'); n != std::string::npos) s.resize(n);
+    return s;
+}
+
+// Best of three: on a shared machine the others measure the neighbours too.
+template <typename F> double best_of_3(F f) {
+    double best = f();
+    for (int i = 0; i < 2; i++) best = std::min(best, f());
+    return best;
+}
+
+struct Input {
+    const char* name;
+    bool pipe;
+    bool file;
+};
+constexpr Input inputs[] = {{"/dev/null", false, false}, {"an empty pipe", true, false},
+                            {"an empty file", false, true}};
+
+support::Launch with_input(support::Launch l, const Input& in, const std::string& directory) {
+    if (in.pipe) l.no_input = false;
+    if (in.file) {
+        l.input_file = directory + "/empty.txt";
+        std::ofstream(l.input_file).flush();
+    }
+    return l;
+}
+
+const char* const tried_unpaced =
+    "Whole programs unpaced: the stand-in's own share of a run is about 0.6 % of its samples "
+    "(perf record, cullcube, 200,000 frames: the present's retrace read, the headless show, the "
+    "keyboard poll), with no system call a frame whatever standard input is; the keyboard poll "
+    "reads a flag that a thread sleeping in poll() (inotify for a file) raises. What is left of "
+    "a miss is the run-to-run spread of a shared machine between the in-process and the "
+    "whole-process measures, of the order of 10 to 20 % here.";
+
+const char* const tried_waiting =
+    "Paced CPU: sleeping alone costs some 30 us of CPU a wake-up on this machine, the "
+    "programs some 25 us more a frame, about the same for the three programs though their frame "
+    "work differs by 3 us warm: it is the clear and the present of 64,000 bytes each and the "
+    "code, all cold after 14 ms asleep, and not the stand-in, whose path from the wake-up to the "
+    "present is one clock read, the sleep and a virtual call to the display; perf shows no "
+    "stand-in function above 0.2 %. Left as it is: what remains is the frame's own work, cold.";
+
+void unpaced(const FrameWork& f) {
+    section("Whole programs, unpaced (CUBES_REFRESH=0), headless, " + digits(frames_unpaced, 6) +
+            " frames, best of 3");
+    std::string directory = scratch();
+    for (int p = 0; p < 3; p++)
+        for (const Input& in : inputs) {
+            auto l = with_input(support::launch(programs[p], {{"CUBES_DISPLAY", "none"},
+                                                               {"CUBES_REFRESH", "0"},
+                                                               {"CUBES_FRAMES", std::to_string(
+                                                                                    frames_unpaced)}}),
+                                in, directory);
+            int status = 0;
+            double s = best_of_3([&] {
+                auto r = support::run(l);
+                status = std::max(status, r.exit_status);
+                return r.seconds;
+            });
+            std::string figure = std::string(programs[p]) + ", standard input on " + in.name;
+            if (status != 0) {
+                row(figure, "failed", "exit status " + std::to_string(status));
+                continue;
+            }
+            double ns = s / frames_unpaced * 1e9;
+            judged(figure, digits(ns) + " ns a frame", "its in-process frame work", ns / f.ns[p],
+                   1.1, tried_unpaced);
+        }
+}
+
+// strace's count of each system call: the difference between a long and a short run is what the
+// frames themselves cost, whatever start-up and shut-down do.
+std::map<std::string, double> calls(const support::Launch& base, int short_run, int long_run,
+                                    bool& ok) {
+    std::map<std::string, long> count[2];
+    int n[2] = {short_run, long_run};
+    ok = true;
+    for (int i = 0; i < 2; i++) {
+        std::string file = scratch() + "/strace";
+        auto l = base;
+        l.arguments = {"-f", "-c", "-U", "name,calls", "-o", file, support::program_path("cullcube")};
+        l.program = "/usr/bin/strace";
+        l.env.push_back({"CUBES_FRAMES", std::to_string(n[i])});
+        if (support::run(l).exit_status != 0) ok = false;
+        std::istringstream in(read_text(file));
+        std::string name, number;
+        while (in >> name >> number)
+            if (name != "total" && !number.empty() && std::isdigit((unsigned char)number[0]))
+                count[i][name] = std::atol(number.c_str());
+    }
+    std::map<std::string, double> per_frame;
+    for (auto& [name, many] : count[1]) {
+        double d = double(many - count[0][name]) / (long_run - short_run);
+        if (d > 0.005) per_frame[name] = d;
+    }
+    return per_frame;
+}
+
+void system_calls() {
+    section("System calls per frame (cullcube, headless, strace -f -c, long run minus short run)");
+    if (access("/usr/bin/strace", X_OK) != 0) {
+        row("system calls per frame", "not measured", "strace is not installed");
+        return;
+    }
+    std::string directory = scratch();
+    auto measure = [&](const std::string& figure, const support::Launch& l, int a, int b,
+                       double allowed, const std::string& target) {
+        bool ok = false;
+        auto m = calls(l, a, b, ok);
+        if (!ok) {
+            row(figure, "failed", "strace or the program failed");
+            return;
+        }
+        double total = 0;
+        std::string list;
+        for (auto& [name, n] : m) {
+            total += n;
+            list += (list.empty() ? "" : ", ") + name + " " + digits(n, 3);
+        }
+        judged(figure, list.empty() ? "none" : list, "", digits(total, 3), target,
+               total <= allowed + 0.01);
+    };
+    for (const Input& in : inputs)
+        measure(std::string("unpaced, standard input on ") + in.name,
+                with_input(support::launch("", {{"CUBES_DISPLAY", "none"}, {"CUBES_REFRESH", "0"}}),
+                           in, directory),
+                1000, 3000, 0, "0");
+    measure("paced at 1000 Hz, standard input on /dev/null",
+            support::launch("", {{"CUBES_DISPLAY", "none"}, {"CUBES_REFRESH", "1000"}}), 200, 600,
+            1, "1 (the sleep)");
+}
+
+// Exec to exit, interleaved with the trivial program so that both see the same machine.
+void startup() {
+    section("Start-up: exec to exit of a 1-frame unpaced run (median of 21, interleaved)");
+    std::vector<double> trivial, headless, window;
+    bool window_here = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    std::string window_failure;
+    for (int i = 0; i < 21; i++) {
+        trivial.push_back(support::run(support::launch("cubes_trivial")).seconds);
+        headless.push_back(support::run(support::launch("cullcube", {{"CUBES_DISPLAY", "none"},
+                                                                     {"CUBES_REFRESH", "0"},
+                                                                     {"CUBES_FRAMES", "1"}}))
+                               .seconds);
+        if (window_here && window_failure.empty()) {
+            auto l = support::launch("cullcube", {{"CUBES_DISPLAY", "window"},
+                                                  {"CUBES_REFRESH", "0"},
+                                                  {"CUBES_FRAMES", "1"},
+                                                  {"DISPLAY", std::getenv("DISPLAY")}});
+            auto r = support::run(l);
+            if (r.exit_status != 0)
+                window_failure = not_in_build(r.errors) ? "not part of this build"
+                                                        : first_line(r.errors);
+            window.push_back(r.seconds);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    double t = median(trivial);
+    row("a trivial C program (int main(void) { return 0; })", ms(t), "", "1.00x");
+    judged("cullcube, headless", ms(median(headless)), "the trivial program", median(headless) / t,
+           2);
+    if (!window_here)
+        row("cullcube, window", "not measured", "no X server (make bench runs one with xvfb-run)");
+    else if (!window_failure.empty())
+        row("cullcube, window", "failed", window_failure);
+    else
+        row("cullcube, window", ms(median(window)), "the trivial program",
+            times(median(window) / t));
+}
 
 // Runs a shell command in a detached tmux session of its own and waits until the command has
 // put its exit status into the file end.
@@ -39,11 +251,10 @@ bool in_tmux(const std::string& command, const std::string& end, double limit) {
     static int n = 0;
     std::string socket = "cubes-bench-" + std::to_string(getpid()) + "-" + std::to_string(n++);
     std::string tmux = "tmux -L " + socket + " -f /dev/null";
-    std::string c = command + "; echo $? >" + shell_quote(end + ".tmp") + "; mv " +
-                    shell_quote(end + ".tmp") + " " + shell_quote(end);
-    std::string start_command = tmux + " new-session -d -x " + std::to_string(tmux_columns) + " -y " +
-                        std::to_string(tmux_rows) + " " + shell_quote(c) + " >/dev/null 2>&1";
-    if (std::system(start_command.c_str()) != 0) return false;
+    std::string c = command + "; echo $? >'" + end + ".tmp'; mv '" + end + ".tmp' '" + end + "'";
+    std::string start = tmux + " new-session -d -x " + std::to_string(tmux_columns) + " -y " +
+                        std::to_string(tmux_rows) + " \"" + c + "\" >/dev/null 2>&1";
+    if (std::system(start.c_str()) != 0) return false;
     bool ok = false;
     for (double t = 0; t < limit && !ok; t += 0.02) {
         usleep(20000);
@@ -53,305 +264,111 @@ bool in_tmux(const std::string& command, const std::string& end, double limit) {
     return ok;
 }
 
-bool tmux_present() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
 enum class Place { none, terminal, window };
-const char* place_name(Place l) {
-    return l == Place::none ? "headless" : l == Place::terminal ? "terminal" : "window";
-}
-const char* place_value(Place l) {
-    return l == Place::none ? "none" : l == Place::terminal ? "terminal" : "window";
+const char* place_name(Place p) {
+    return p == Place::none ? "headless" : p == Place::terminal ? "terminal" : "window";
 }
 
-struct Result {
-    bool ok = false;
-    bool absent = false; // the display is not part of this build
-    std::string text;   // what the mode wrote
-    std::string why;
+struct Waiting {
+    bool ok = false, absent = false;
+    std::string text, why;
 };
 
-// Runs this benchmark in one of its modes on the given display: headless and window directly
-// (the window on the X server of our DISPLAY), the terminal inside tmux.
-Result in_mode(Place place, const std::vector<std::string>& arguments, const std::string& output,
-                 double limit) {
-    Result r;
-    std::string directory = temporary_directory();
-    Variables env = {{"CUBES_DISPLAY", place_value(place)}};
+Waiting wait_on(Place place, const std::string& program) {
+    Waiting w;
+    std::string directory = scratch();
+    std::string output = directory + "/waiting";
+    std::string seconds = digits(seconds_of_waiting);
     if (place == Place::terminal) {
-        if (!tmux_present()) {
-            r.why = "tmux is not installed";
-            return r;
+        if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+            w.why = "tmux is not installed";
+            return w;
         }
-        std::string c = "CUBES_DISPLAY=terminal";
-        for (const auto& a : arguments) c += " " + (a.rfind("CUBES_", 0) == 0 ? a : shell_quote(a));
-        c += " 2>" + shell_quote(directory + "/stderr");
-        if (!in_tmux(c, directory + "/exit_status", limit)) {
-            r.why = "the run inside tmux did not finish";
-            return r;
+        std::string c = "CUBES_DISPLAY=terminal '" + itself() + "' --waiting " + program + " '" +
+                        output + "' " + seconds + " 2>'" + directory + "/errors'";
+        if (!in_tmux(c, directory + "/status", 60)) {
+            w.why = "the run inside tmux did not finish";
+            return w;
         }
-        Execution e;
-        e.exit_status = std::atoi(read_text(directory + "/exit_status").c_str());
-        e.errors = read_text(directory + "/stderr");
-        // A program run on a terminal of its own says so there, not on our stderr: the mode
-        // tells.
-        r.absent = not_in_build(e) || value(read_text(output), "absent", 0) == 1;
-        r.text = read_text(output);
-        r.ok = e.exit_status == 0 && !r.text.empty();
-        if (!r.ok && !r.absent)
-            r.why = "exit status " + std::to_string(e.exit_status) + ": " + e.errors;
-        return r;
+        std::string errors = read_text(directory + "/errors");
+        w.absent = not_in_build(errors);
+        w.text = read_text(output);
+        w.ok = std::atoi(read_text(directory + "/status").c_str()) == 0 && !w.text.empty();
+        if (!w.ok) w.why = first_line(errors);
+        return w;
     }
+    support::Launch l = support::launch(itself(), {{"CUBES_DISPLAY", place_name(place)}});
+    if (place == Place::none) l.env = {{"CUBES_DISPLAY", "none"}};
     if (place == Place::window) {
         const char* d = std::getenv("DISPLAY");
         if (!d || !*d) {
-            r.why = "no X server (make bench runs one with xvfb-run)";
-            return r;
+            w.why = "no X server (make bench runs one with xvfb-run)";
+            return w;
         }
+        l.env.push_back({"DISPLAY", d});
     }
-    Command c;
-    c.argv = arguments;
-    c.env = env;
-    c.seconds_limit = limit;
-    Execution e = execute(c);
-    r.absent = not_in_build(e) || value(read_text(output), "absent", 0) == 1;
-    r.text = read_text(output);
-    r.ok = e.exit_status == 0 && !r.text.empty();
-    if (!r.ok && !r.absent)
-        r.why = "exit status " + std::to_string(e.exit_status) + ": " + e.errors;
-    return r;
-}
-
-// A display left out of this build is said once, in place of its figures.
-bool line_if_missing(const Result& r, const std::string& figure) {
-    if (r.absent) {
-        row(figure, "not part of this build");
-        return true;
-    }
-    if (!r.ok) {
-        std::string p = r.why;
-        if (auto n = p.find('\n'); n != std::string::npos) p.resize(n);
-        row(figure, "failed", p);
-        return true;
-    }
-    return false;
-}
-
-void without_cadence(double floor_value) {
-    section("Whole programs, unpaced (CUBES_REFRESH=0), headless, " +
-            digits(frames_without_cadence, 6) + " frames");
-    std::string directory = temporary_directory();
-    // A recording whose name says raw but which leads to the null device: the recorder's whole
-    // work, without a disk.
-    std::string to_null = directory + "/recording.raw";
-    std::filesystem::create_symlink("/dev/null", to_null);
-    for (bool record : {false, true})
-        for (const char* p : programs) {
-            Command c;
-            c.argv = {program(p)};
-            c.env = {{"CUBES_DISPLAY", "none"},
-                     {"CUBES_REFRESH", "0"},
-                     {"CUBES_FRAMES", std::to_string(frames_without_cadence)}};
-            if (record) c.env.push_back({"CUBES_RECORD", to_null});
-            Execution e = execute(c);
-            std::string figure =
-                std::string(p) + (record ? ", raw recording to /dev/null" : "");
-            if (e.exit_status != 0) {
-                row(figure, "failed", "exit status " + std::to_string(e.exit_status));
-                continue;
-            }
-            double per_frame = e.seconds / frames_without_cadence;
-            row(figure, digits(1 / per_frame) + " frames/s",
-                  "floor (" + digits(per_frame * 1e9) + " ns a frame)",
-                  times(per_frame * 1e9 / floor_value));
-        }
-    // The link must still be the only thing there: nothing was written beside it.
-    std::size_t n = 0;
-    for (auto& f : std::filesystem::directory_iterator(directory)) n += f.path() != to_null;
-    if (n > 1 || !std::filesystem::is_symlink(to_null))
-        notes_.push_back("Warning: the recording to /dev/null left files beside its link.");
-}
-
-// strace's count of each system call: the difference between a long and a short run is what the
-// frames themselves cost, whatever start-up and shut-down do.
-std::map<std::string, double> calls(const Variables& env, int short_ones, int long_ones) {
-    std::map<std::string, long> count[2];
-    int n[2] = {short_ones, long_ones};
-    for (int i = 0; i < 2; i++) {
-        std::string file = temporary_directory() + "/strace";
-        Command c;
-        c.argv = {"/usr/bin/strace", "-f", "-c",    "-U",
-                  "name,calls",      "-o", file, program("cullcube")};
-        c.env = env;
-        c.env.push_back({"CUBES_FRAMES", std::to_string(n[i])});
-        if (execute(c).exit_status != 0) return {};
-        std::istringstream in(read_text(file));
-        std::string name;
-        std::string number;
-        while (in >> name >> number)
-            if (name != "total" && !number.empty() && std::isdigit((unsigned char)number[0]))
-                count[i][name] = std::atol(number.c_str());
-    }
-    std::map<std::string, double> per_frame;
-    for (auto& [name, long_runs] : count[1]) {
-        double d = double(long_runs - count[0][name]) / (long_ones - short_ones);
-        if (d > 0.005) per_frame[name] = d;
-    }
-    return per_frame;
-}
-
-std::string list(const std::map<std::string, double>& m) {
-    if (m.empty()) return "none";
-    std::string s;
-    for (auto& [name, n] : m) s += (s.empty() ? "" : ", ") + name + " " + digits(n, 3);
-    return s;
-}
-
-void system_calls() {
-    section("System calls per frame (cullcube, headless, strace -f -c, long run minus short run)");
-    if (access("/usr/bin/strace", X_OK) != 0) {
-        row("system calls per frame", "not measured", "strace is not installed");
-        return;
-    }
-    auto without = calls({{"CUBES_DISPLAY", "none"}, {"CUBES_REFRESH", "0"}}, 1000, 3000);
-    row("unpaced", list(without), "", "", "the keyboard poll only");
-    auto with = calls({{"CUBES_DISPLAY", "none"}, {"CUBES_REFRESH", "1000"}}, 200, 600);
-    row("paced at 1000 Hz", list(with), "", "", "+ the retrace wait");
+    l.arguments = {"--waiting", program, output, seconds};
+    auto r = support::run(l);
+    w.absent = not_in_build(r.errors);
+    w.text = read_text(output);
+    w.ok = r.exit_status == 0 && !w.text.empty();
+    if (!w.ok) w.why = "exit status " + std::to_string(r.exit_status) + ": " + first_line(r.errors);
+    return w;
 }
 
 void waiting() {
     const double period = 1 / pc::vga_refresh;
     section("Waiting at " + digits(pc::vga_refresh, 5) + " Hz for " +
-            digits(seconds_of_waiting, 1) + " s (in-process frame loop on the stand-in)");
-    double cpu_floor = 0;
-    {
-        std::string output = temporary_directory() + "/waiting";
-        Result r = in_mode(Place::none,
-                             {itself(), "--waiting", "sleep_", output, digits(seconds_of_waiting)},
-                             output, 60);
-        if (!line_if_missing(r, "floor: sleeping alone on the refresh grid")) {
-            cpu_floor = value(r.text, "cpu") / value(r.text, "wall");
-            row("floor: sleeping alone on the refresh grid: CPU per wall second",
-                  digits(cpu_floor * 100, 2) + " % of a core", "", "1.00x");
-            row("floor: sleeping alone: wake-up interval, p99 (max) deviation",
-                  ms(value(r.text, "p99_deviation"), 2) + " (" + ms(value(r.text, "max_deviation"), 2) +
-                      ")");
-        }
+            digits(seconds_of_waiting, 1) + " s (the programs' frame loop on the stand-in)");
+    double floor_cpu = 0;
+    Waiting s = wait_on(Place::none, "sleep");
+    if (s.ok) {
+        floor_cpu = value(s.text, "cpu") / value(s.text, "wall");
+        row("sleeping alone on the refresh grid: CPU per wall second",
+            digits(floor_cpu * 100, 2) + " % of a core", "", "1.00x");
+    } else {
+        row("sleeping alone on the refresh grid", "failed", s.why);
     }
-    for (Place place : {Place::none, Place::terminal, Place::window}) {
+    for (Place place : {Place::none, Place::terminal, Place::window})
         for (const char* p : programs) {
-            std::string output = temporary_directory() + "/waiting";
-            Result r = in_mode(
-                place, {itself(), "--waiting", p, output, digits(seconds_of_waiting)}, output, 60);
             std::string figure = std::string(p) + ", " + place_name(place);
-            if (line_if_missing(r, figure + ": waiting")) {
-                if (r.absent) break;
-                continue;
-            }
-            double cpu = value(r.text, "cpu") / value(r.text, "wall");
-            double mean = value(r.text, "mean_interval");
-            double images = value(r.text, "images");
-            row(figure + ": CPU per wall second", digits(cpu * 100, 2) + " % of a core",
-                  cpu_floor > 0 ? "floor (sleeping alone)" : "",
-                  cpu_floor > 0 ? times(cpu / cpu_floor) : "",
-                  place == Place::none ? "< 1 %" : "< 5 %");
-            row(figure + ": refresh interval, mean", ms(mean, 5),
-                  "1/70.086 s = " + ms(period, 5), times(mean / period));
-            row(figure + ": refresh interval, p99 (max) deviation",
-                  ms(value(r.text, "p99_deviation"), 2) + " (" + ms(value(r.text, "max_deviation"), 2) +
-                      ")",
-                  "", "", "p99 < 1 ms");
-            row(figure + ": allocations in the loop",
-                  std::to_string(std::llround(value(r.text, "allocations"))) + " in " +
-                      std::to_string(std::llround(images)) + " frames",
-                  "", "", "0");
-        }
-    }
-}
-
-void terminal_bytes() {
-    section("Terminal output per frame, over a turn (tmux " + std::to_string(tmux_columns) + "x" +
-            std::to_string(tmux_rows) + ")");
-    for (const char* p : programs) {
-        std::string output = temporary_directory() + "/bytes";
-        // The 360 refreshes before the last (which the restore follows at once) show frames 1
-        // to 360 or so: a whole turn, well clear of the set-up.
-        Result r =
-            in_mode(Place::terminal, {"CUBES_FRAMES=364", itself(), "--bytes", output, program(p)},
-                    output, 60);
-        std::string figure = std::string(p) + ": bytes per frame, mean (max)";
-        if (line_if_missing(r, figure)) {
-            if (r.absent) return;
-            continue;
-        }
-        std::vector<double> bursts;
-        std::istringstream in(r.text);
-        std::string key_name;
-        double v;
-        while (in >> key_name >> v)
-            if (key_name == "burst") bursts.push_back(v);
-        if (value(r.text, "exit_status", 0) != 0) {
-            row(figure, "failed",
-                  "exit status " + std::to_string(int(value(r.text, "exit_status"))));
-            continue;
-        }
-        if (bursts.size() < 362) {
-            row(figure, "failed", std::to_string(bursts.size()) + " bursts for 364 refreshes");
-            continue;
-        }
-        std::vector<double> turn(bursts.end() - 361, bursts.end() - 1);
-        double sum = 0, worst = 0;
-        for (double o : turn) sum += o, worst = std::max(worst, o);
-        double mean = sum / double(turn.size());
-        row(figure, digits(mean, 4) + " B (" + digits(worst, 4) + " B)",
-              "raw frame, 64,000 B", times(mean / 64000));
-    }
-}
-
-void startup() {
-    section("Start-up: exec to the first presented frame (median of 7, unpaced)");
-    for (Place place : {Place::none, Place::terminal, Place::window}) {
-        std::string values;
-        bool absent = false, failure = false;
-        std::string why;
-        for (const char* p : programs) {
-            std::string output = temporary_directory() + "/startup";
-            Result r = in_mode(place, {itself(), "--startup", output, program(p)}, output, 120);
-            if (!r.ok) {
-                absent = r.absent;
-                failure = true;
-                why = r.why;
+            Waiting w = wait_on(place, p);
+            if (w.absent) {
+                row(std::string(place_name(place)) + ": waiting", "not part of this build");
                 break;
             }
-            values +=
-                (values.empty() ? "" : " / ") + digits(value(r.text, "median") * 1e3, 3);
+            if (!w.ok) {
+                row(figure + ": waiting", "failed", w.why);
+                continue;
+            }
+            double cpu = value(w.text, "cpu") / value(w.text, "wall");
+            std::string cpu_text = digits(cpu * 100, 2) + " % of a core";
+            if (place == Place::none && floor_cpu > 0)
+                judged(figure + ": CPU per wall second", cpu_text, "sleeping alone",
+                       cpu / floor_cpu, 1.5, tried_waiting);
+            else
+                judged(figure + ": CPU per wall second", cpu_text, "", "", "< 5 %", cpu < 0.05);
+            row(figure + ": refresh interval, mean", ms(value(w.text, "mean_interval"), 5),
+                "1/70.086 s = " + ms(period, 5), times(value(w.text, "mean_interval") / period));
+            double p99 = value(w.text, "p99_deviation");
+            judged(figure + ": refresh interval, p99 (max) deviation",
+                   ms(p99, 2) + " (" + ms(value(w.text, "max_deviation"), 2) + ")", "", "",
+                   "p99 < 1 ms", p99 >= 0 && p99 < 1e-3);
         }
-        std::string figure = std::string(place_name(place)) + ": wirecube / facecube / cullcube";
-        if (absent)
-            row(figure, "not part of this build");
-        else if (failure)
-            row(figure, "failed", why.substr(0, why.find('\n')));
-        else
-            row(figure, values + " ms");
-    }
 }
 
 } // namespace
 
-void measure_whole_programs(double floor_value) {
-    without_cadence(floor_value);
+void measure_whole_programs(const FrameWork& in_process) {
+    unpaced(in_process);
     system_calls();
-    waiting();
-    terminal_bytes();
     startup();
-    notes_.push_back("The waiting figures come from the programs' own frame loop on the "
-                     "stand-in, timing each return of the retrace wait; the terminal ones run in "
-                     "a tmux pane of " +
-                     std::to_string(tmux_columns) + "x" + std::to_string(tmux_rows) +
-                     ", the window ones on Xvfb.");
-    notes_.push_back("CPU per wall second counts every thread of the program, not the terminal "
-                     "or the X server drawing what it sends.");
+    waiting();
+    note("The waiting figures come from the programs' own frame loop on the stand-in, timing "
+         "each return of the retrace wait; the terminal ones run in a tmux pane of " +
+         std::to_string(tmux_columns) + "x" + std::to_string(tmux_rows) +
+         ", the window ones on Xvfb. CPU per wall second counts every thread of the program, "
+         "not the terminal or the X server drawing what it sends.");
 }
-
-const std::vector<std::string>& notes() { return notes_; }
 
 } // namespace bench

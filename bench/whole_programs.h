@@ -1,16 +1,16 @@
-// The figures of the programs as whole processes: unpaced speed, system calls, waiting at the
-// VGA's refresh on each display, terminal output, start-up.
+// The figures of whole processes: the programs run as a user runs them, and this benchmark
+// itself in its waiting mode, each on the display it measures.
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "bench/in_process.h"
 
 namespace bench {
 
-// floor: the in-process fill-and-copy floor, in ns per frame.
-void measure_whole_programs(double floor_value);
+void measure_whole_programs(const FrameWork& in_process);
 
-// What the reader of the table needs to know about how it was measured.
-const std::vector<std::string>& notes();
+// A fresh directory for one measure's files; all of them go when the benchmark ends.
+std::string scratch();
 
 } // namespace bench

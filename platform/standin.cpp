@@ -11,12 +11,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/input_watch.h"
+#include "platform/modules.h"
 #include "platform/recorder.h"
 #include "platform/pc.h"
 #include "platform/settings.h"
@@ -34,6 +35,7 @@ bool frame_pending = false; // presented since the last refresh, not yet recorde
 std::uint64_t presented = 0;  // retraces seen by the program, each followed by a present
 std::uint64_t recorded = 0;
 bool progress_line = false;    // a progress line is on stderr and not yet ended
+bool stderr_terminal = false;  // asked once at the start, not at every frame
 bool failed = false;             // a display or recorder failed: the run ends, exit status 1
 std::vector<std::string> messages; // said once the screen is given back
 
@@ -46,9 +48,6 @@ volatile std::sig_atomic_t stopping = 0;
 // The open display as the signal handler may reach it: set once it is open, cleared once it has
 // given the screen back.
 Display* volatile emergency_display = nullptr;
-
-enum class Input { nothing, stream, file };
-Input input = Input::nothing;
 
 const char* program_name() { return program_invocation_short_name; }
 
@@ -89,36 +88,8 @@ void arm_signals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void classify_input() {
-    struct stat status;
-    if (fstat(STDIN_FILENO, &status) != 0)
-        input = Input::nothing;
-    else if (S_ISREG(status.st_mode))
-        input = Input::file;
-    else
-        input = Input::stream;
-}
-
-// Redirected standard input counts as the keyboard: data waiting is a keystroke, left unread.
-bool input_waiting() {
-    switch (input) {
-    case Input::nothing:
-        return false;
-    case Input::stream: {
-        int n = 0;
-        return ioctl(STDIN_FILENO, FIONREAD, &n) == 0 && n > 0;
-    }
-    case Input::file: {
-        struct stat status;
-        off_t position = lseek(STDIN_FILENO, 0, SEEK_CUR);
-        return position >= 0 && fstat(STDIN_FILENO, &status) == 0 && position < status.st_size;
-    }
-    }
-    return false;
-}
-
 void progress(bool final_one) {
-    if (!display_silent || !recorder || !isatty(STDERR_FILENO)) return;
+    if (!display_silent || !recorder || !stderr_terminal) return;
     static clock::time_point last;
     auto now = clock::now();
     if (!final_one && now - last < std::chrono::milliseconds(100)) return;
@@ -181,7 +152,7 @@ std::unique_ptr<Display> open_display(std::string& error) {
         display_silent = true;
         return attempt(make_headless_display(), "headless");
     case DisplayMode::window:
-        return attempt(make_window_display(), "window");
+        return attempt(load_window_display(), "window");
     case DisplayMode::terminal:
         return attempt(make_terminal_display(), "terminal");
     case DisplayMode::automatic:
@@ -190,7 +161,7 @@ std::unique_ptr<Display> open_display(std::string& error) {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     if ((x && *x) || (w && *w))
-        if (auto a = attempt(make_window_display(), "window")) return a;
+        if (auto a = attempt(load_window_display(), "window")) return a;
     if (isatty(STDOUT_FILENO))
         if (auto a = attempt(make_terminal_display(), "terminal")) return a;
     display_silent = true;
@@ -225,7 +196,7 @@ void start() {
         std::exit(2);
     }
     arm_signals();
-    classify_input();
+    stderr_terminal = isatty(STDERR_FILENO);
     if (!settings.recording.empty()) {
         recorder = make_recorder(settings, error);
         if (!recorder || !recorder->open(settings.recording, settings, error)) {
@@ -240,6 +211,7 @@ void start() {
         std::exit(1);
     }
     emergency_display = display.get();
+    start_input_watch();
     in_mode_13h = true;
     std::memset(video_memory, 0, sizeof video_memory);
     period_ns = settings.refresh > 0 ? 1e9 / settings.refresh : 0;
@@ -250,6 +222,7 @@ void start() {
 
 void stop() {
     stopping = 1;
+    stop_input_watch();
     if (frame_pending) record();
     if (recorder) {
         std::string error;

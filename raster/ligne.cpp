@@ -58,10 +58,13 @@ void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
         x_chan = 1;
     }
 
+    // The frame's address is held for the whole walk: a byte stored through it could, for all
+    // the compiler knows, be the pointer itself, which it would then read again at every pixel.
+    std::uint8_t* const image = virtuel;
     if (xdiff > ydiff) {
         longueur = std::int16_t(xdiff + 1);
         for (std::int16_t i = 0; i < longueur; i++) {
-            virtuel[offset] = coul;
+            image[offset] = coul;
             offset = std::uint16_t(offset + x_chan);
             deviation = std::int16_t(deviation + ydiff);
             if (deviation > xdiff) {
@@ -72,7 +75,7 @@ void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
     } else {
         longueur = std::int16_t(ydiff + 1);
         for (std::int16_t i = 0; i < longueur; i++) {
-            virtuel[offset] = coul;
+            image[offset] = coul;
             offset = std::uint16_t(offset + y_chan);
             deviation = std::int16_t(deviation + xdiff);
             if (deviation > 0) {

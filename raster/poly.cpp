@@ -119,7 +119,10 @@ void scan(float x1, float y1, float x2, float y2) {
     double x = double(x1) + Xinc;
     if (miny > y1) miny = std::uint16_t(int(y1));
     if (maxy < y2) maxy = std::uint16_t(int(y2));
-    for (std::int16_t y = std::int16_t(y1); y < y2; y++) {
+    // The ends are whole rows here, so the row is below y2 exactly when it is below the row of
+    // y2, and the test on every row stays in integers.
+    std::int16_t bas = std::int16_t(y2);
+    for (std::int16_t y = std::int16_t(y1); y < bas; y++) {
         // For a whole gauche, gauche > x holds exactly when gauche > the truncation of x (and
         // droite < x when droite < it), so the span takes the smaller and the larger without a
         // jump, which on every row would go whichever way the edge's side decides.

@@ -1,5 +1,7 @@
 #include "platform/recorder.h"
 
+#include "platform/modules.h"
+
 namespace pc {
 
 std::unique_ptr<Recorder> make_recorder(const Settings& settings, std::string& error) {
@@ -7,8 +9,8 @@ std::unique_ptr<Recorder> make_recorder(const Settings& settings, std::string& e
     const char* format = "";
     switch (settings.recording_format) {
     case RecordingFormat::raw: r = make_raw_recorder(), format = "raw"; break;
-    case RecordingFormat::png: r = make_png_recorder(), format = "PNG"; break;
-    case RecordingFormat::gif: r = make_gif_recorder(), format = "GIF"; break;
+    case RecordingFormat::png: r = load_png_recorder(), format = "PNG"; break;
+    case RecordingFormat::gif: r = load_gif_recorder(), format = "GIF"; break;
     }
     if (!r) error = settings.recording + ": " + format + " recording is not part of this build";
     return r;

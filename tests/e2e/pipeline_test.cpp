@@ -55,6 +55,43 @@ TEST(Keyboard, EndOfInputIsNoKeystroke) {
     EXPECT_EQ(support::read_file(raw).size(), 2u * 64000u);
 }
 
+// A keystroke that arrives during the run, on a pipe or appended to a file given as input, ends
+// it at the next frame: the writer waits until three frames are in the recording (still under
+// its temporary name), notes how many there are and writes; at most the frame in progress and
+// the one after it follow. The old poll asked at every frame; the watch must be as quick.
+struct LateKey {
+    const char* name;
+    const char* run; // $P is the program, $W the writer, which ends with the key on its stdout
+};
+class LateKeystroke : public testing::TestWithParam<LateKey> {};
+
+TEST_P(LateKeystroke, EndsTheRunWithinAFrame) {
+    std::string directory = support::temporary_directory(std::string("late_") + GetParam().name);
+    auto l = support::launch("/bin/sh", {{"CUBES_DISPLAY", "none"},
+                                         {"CUBES_REFRESH", "20"},
+                                         {"CUBES_RECORD", directory + "/run.raw"}});
+    l.arguments = {"-c", "cd " + directory + "; P=" + support::program_path("cullcube") +
+                             "; W='until [ $(cat run.raw.* 2>/dev/null | wc -c) -ge 192000 ];"
+                             " do sleep 0.005; done; cat run.raw.* | wc -c > at_key; echo k'; " +
+                             GetParam().run + "; echo $?"};
+    l.seconds_limit = 20;
+    auto r = run(l);
+    EXPECT_EQ(r.output, "0\n") << r.errors;
+    auto noted = support::read_file(directory + "/at_key");
+    std::size_t at_key = std::strtoul(std::string(noted.begin(), noted.end()).c_str(), nullptr, 10);
+    std::size_t total = support::read_file(directory + "/run.raw").size();
+    // The recorder's buffer holds back the start of a frame it has taken: a frame begun counts.
+    std::size_t frames_at_key = (at_key + 63999) / 64000;
+    EXPECT_GE(frames_at_key, 3u);
+    EXPECT_LE(total, (frames_at_key + 2) * 64000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Case, LateKeystroke,
+    testing::Values(LateKey{"pipe", "sh -c \"$W\" | $P"},
+                    LateKey{"file", ": > in.txt; (sh -c \"$W\" >> in.txt &); $P < in.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Frames, ZeroFramesPresentsNothing) {
     std::string raw = support::temporary_directory("zero") + "/zero.raw";
     auto l = support::launch("wirecube", no_screen(raw));

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "display/virtuel.h"
-#include "platform/recorder.h"
+#include "platform/modules.h"
 #include "platform/machine.h"
 #include "platform/standin.h"
 #include "programs/boucle.h"
@@ -164,11 +164,11 @@ TEST(LoopAllocations, Cullcube) {
 // The recorders that keep one file for the whole run allocate nothing per frame either. (A PNG
 // path with a field makes a file, and its encoder, for every frame.)
 TEST(LoopAllocations, CullcubeRecordingGif) {
-    if (!pc::make_gif_recorder()) GTEST_SKIP() << "GIF recording is not part of this build";
+    if (!pc::load_gif_recorder()) GTEST_SKIP() << "GIF recording is not part of this build";
     EXPECT_EQ(allocations_of(cubes::cullcube::dessine_objet, "cullcube_gif", "tour.gif"), 0);
 }
 TEST(LoopAllocations, FacecubeRecordingTheLastFrameAsPng) {
-    if (!pc::make_png_recorder()) GTEST_SKIP() << "PNG recording is not part of this build";
+    if (!pc::load_png_recorder()) GTEST_SKIP() << "PNG recording is not part of this build";
     EXPECT_EQ(allocations_of(cubes::facecube::dessine_objet, "facecube_png", "last.png"), 0);
 }
 

@@ -18,8 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 extern char** environ;
 
 namespace support {
@@ -42,21 +40,6 @@ std::vector<std::string> files(const std::string& directory) {
     return names;
 }
 
-std::string temporary_directory(const std::string& name) {
-    // Tests run in parallel, one process each: the test's own name keeps their files apart.
-    std::string test = "outside_test";
-    if (auto* info = testing::UnitTest::GetInstance()->current_test_info())
-        test = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : test)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
-    std::string d = std::string(CUBES_BUILD_DIR) + "/trials/" + test + "/" + name;
-    std::string command = "rm -rf '" + d + "' && mkdir -p '" + d + "'";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot make " + d);
-    return d;
-}
-
-namespace {
-
 std::vector<std::string> environment(const Launch& l) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -73,8 +56,6 @@ std::vector<std::string> environment(const Launch& l) {
     }
     return env;
 }
-
-} // namespace
 
 Result run(const Launch& l) {
     std::string path = program_path(l.program);
@@ -99,7 +80,10 @@ Result run(const Launch& l) {
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
-        if (l.no_input) {
+        if (!l.input_file.empty()) {
+            int n = open(l.input_file.c_str(), O_RDONLY);
+            dup2(n, 0);
+        } else if (l.no_input) {
             int n = open("/dev/null", O_RDONLY);
             dup2(n, 0);
         } else {

@@ -17,6 +17,7 @@ struct Launch {
     std::vector<std::pair<std::string, std::string>> env;
     std::string input;          // written to a pipe on standard input, unless no_input
     bool no_input = true;     // standard input is /dev/null
+    std::string input_file;   // when set, standard input is this file, read from its start
     double seconds_limit = 60; // killed with SIGKILL after this
     int signal_after_ms = -1;    // if >= 0, this signal is sent that long after the start
     int signal = 0;
@@ -45,6 +46,8 @@ inline Launch launch(std::string program,
 // The path of a program built beside the tests.
 std::string program_path(const std::string& name);
 Result run(const Launch& l);
+// The environment a launch runs in, as NAME=value entries.
+std::vector<std::string> environment(const Launch& l);
 
 std::vector<std::uint8_t> read_file(const std::string& path);
 // The names of the entries of a directory, sorted ("." and ".." left out).
