@@ -9,8 +9,10 @@ MAKEFLAGS += --no-print-directory
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 DOS_BUILD ?= build-dos
+# The web build: Emscripten, a tree of its own; the site lands in $(WEB_BUILD)/site/.
+WEB_BUILD ?= build-web
 
-.PHONY: all build run test bench pictures fuzz clean dos run-dos
+.PHONY: all build run test bench pictures fuzz clean dos run-dos web web-site
 
 all: build
 
@@ -62,5 +64,14 @@ run-dos:
 	@tools/deps.sh run-dos
 	@tools/run-dos.sh $(DOS_BUILD) $(PROGRAM)
 
+# The three programs in a web page: `make web-site` builds the static site, `make web` serves it
+# on this machine (the address is printed; Ctrl-C stops).
+web-site:
+	@tools/deps.sh web
+	@JOBS=$(JOBS) tools/web.sh site $(WEB_BUILD)
+
+web: web-site
+	@tools/web.sh serve $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DOS_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DOS_BUILD) $(WEB_BUILD)
