@@ -38,7 +38,18 @@
     message.setAttribute('role', kind === 'error' ? 'alert' : 'status');
   }
 
-  // As large as fits at the picture's shape, on whole device pixels so that its edges stay sharp.
+  // The most whole device pixels within a CSS length that layout holds exactly (it counts in
+  // 1/64 px): a picture that ends between device pixels has a blurred edge.
+  function wholeDevicePixels(length, dpr) {
+    const most = Math.floor(length * dpr + 1e-6);
+    for (let n = most; n > most - 64 && n > 0; n--) {
+      const units = n / dpr * 64;
+      if (Math.abs(units - Math.round(units)) < 1e-6) return n / dpr;
+    }
+    return most / dpr;
+  }
+
+  // As large as fits at the picture's shape.
   function fit() {
     const box = stage.getBoundingClientRect();
     const shape = squarePixels ? canvas.width / canvas.height : 4 / 3;
@@ -49,8 +60,8 @@
       w = h * shape;
     }
     const dpr = window.devicePixelRatio || 1;
-    canvas.style.width = Math.floor(w * dpr) / dpr + 'px';
-    canvas.style.height = Math.floor(h * dpr) / dpr + 'px';
+    canvas.style.width = wholeDevicePixels(w, dpr) + 'px';
+    canvas.style.height = wholeDevicePixels(h, dpr) + 'px';
   }
 
   function paint() {
@@ -58,10 +69,14 @@
     context.putImageData(image, 0, 0);
   }
 
+  function takePicture() {
+    for (let i = 0; i < video.length; i++) pixels[i] = colours[video[i]];
+  }
+
   // A refresh begins: the screen shows what video memory holds now, painted at the next
   // animation frame (at once when unpaced, where refreshes outrun animation frames).
   function refresh() {
-    for (let i = 0; i < video.length; i++) pixels[i] = colours[video[i]];
+    takePicture();
     if (period === 0) paint();
     else if (!paintPending) paintPending = requestAnimationFrame(paint);
   }
@@ -85,6 +100,11 @@
   function yieldThen(then) {
     afterYield = then;
     yielder.port2.postMessage(0);
+  }
+
+  // The refresh that began last at that time.
+  function latest(time) {
+    return Math.floor((time - origin) / period);
   }
 
   const machine = {
@@ -125,14 +145,15 @@
       const now = performance.now();
       const deadline = origin + next * period;
       if (now < deadline) {
+        // Woken late (a tab in the background has its timers held back), it is the latest.
         sleepUntil(deadline, function () {
-          next++;
+          next = Math.max(next + 1, latest(performance.now()) + 1);
           refresh();
           wakeUp();
         });
         return;
       }
-      next = Math.floor((now - origin) / period) + 1;
+      next = latest(now) + 1;
       refresh();
       yieldThen(wakeUp);
     },
@@ -141,7 +162,7 @@
     modeText(framesPresented) {
       running = false;
       if (paintPending) cancelAnimationFrame(paintPending);
-      refresh();
+      takePicture();
       paint();
       root.dataset.frames = String(framesPresented);
       root.dataset.state = 'ended';

@@ -1,0 +1,189 @@
+// The web build as a visitor meets it, in headless Chromium: every frame as the Linux build
+// shows it, the refresh schedule, the keys and taps that end a run, the page's settings.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
+
+import {
+  fingerprint, linuxFrames, linuxPalette, linuxRefusal, openPage, painted, programs, serveSite,
+  states, vgaRefreshHz, waitForState,
+} from './support.mjs';
+
+const fullTurn = 360;
+let browser, site, palette;
+const reference = {}; // program -> fingerprints of its first 360 frames on Linux
+
+before(async () => {
+  [browser, site, palette] = await Promise.all([
+    chromium.launch({ executablePath: process.env.CUBES_CHROMIUM || '/usr/bin/chromium' }),
+    serveSite(),
+    linuxPalette(),
+  ]);
+  await Promise.all(programs.map(async (program) => {
+    reference[program] = (await linuxFrames(program, fullTurn)).map((f) => fingerprint(f, palette));
+  }));
+});
+
+after(async () => {
+  await browser?.close();
+  site?.close();
+});
+
+let blankScreen;
+const blank = () => (blankScreen ??= fingerprint(new Uint8Array(320 * 200), palette));
+const shownNow = async (page) => (await painted(page)).at(-1).hash;
+
+describe('frames', { concurrency: true }, () => {
+  for (const program of programs) {
+    test(`${program}: one turn unpaced, every frame painted as on Linux`, async () => {
+      const { page, errors, close } = await openPage(browser, `${site.url}${program}.html?frames=${fullTurn}&refresh=0`);
+      await waitForState(page, 'ended');
+      assert.equal(await page.getAttribute('html', 'data-frames'), String(fullTurn));
+      // The screen is blank from the mode switch until the first present reaches a refresh.
+      const hashes = (await painted(page)).map((p) => p.hash);
+      const first = hashes.findIndex((h) => h !== blank());
+      assert.ok(first >= 1, 'the mode switch shows a blank screen first');
+      const frames = hashes.slice(first);
+      assert.equal(frames.length, fullTurn);
+      frames.forEach((hash, n) => assert.equal(hash, reference[program][n], `frame ${n}`));
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+});
+
+describe('pacing', () => {
+  const period = 1000 / vgaRefreshHz;
+
+  test('140 frames take 2.0 s at the default rate, never less', async () => {
+    const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=140`);
+    await waitForState(page, 'ended');
+    const [running, ended] = await states(page);
+    const elapsed = ended.at - running.at;
+    // The run begins just before 'running' is seen: a millisecond of slack below.
+    assert.ok(elapsed >= 140 * period - 1, `${elapsed} ms is early`);
+    assert.ok(Math.abs(elapsed - 140 * period) <= 0.02 * 140 * period, `${elapsed} ms`);
+    assert.equal(await page.getAttribute('html', 'data-frames'), '140');
+    await close();
+  });
+
+  test('refreshes missed while the page was busy are not made up for', async () => {
+    const { page, close } = await openPage(browser, `${site.url}facecube.html?frames=140`);
+    await waitForState(page, 'running');
+    await page.waitForTimeout(300);
+    const busyMs = 1000;
+    await page.evaluate((ms) => { for (const end = performance.now() + ms; performance.now() < end;); }, busyMs);
+    await waitForState(page, 'ended');
+    const [running, ended] = await states(page);
+    // About 70 refreshes went by while the program waited; it saw only the latest of them.
+    const lost = Math.floor(busyMs / period) - 1;
+    assert.ok(ended.at - running.at >= (140 + lost) * period - 1, `${ended.at - running.at} ms`);
+    // The picture stayed that of the frames presented, in order, one frame a refresh seen.
+    const hashes = (await painted(page)).map((p) => p.hash).filter((h) => h !== blank());
+    const expected = reference.facecube.slice(0, 140);
+    let at = 0;
+    for (const hash of hashes) {
+      at = expected.indexOf(hash, at);
+      assert.ok(at >= 0, 'a painted picture out of order or not presented');
+    }
+    await close();
+  });
+});
+
+describe('ending', () => {
+  // Keys that are no keystroke for the program, pressed before the one that ends the run.
+  const ignored = ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'F11'];
+  const enders = [
+    { name: 'a letter', act: (page) => page.keyboard.press('x') },
+    { name: 'Escape', act: (page) => page.keyboard.press('Escape') },
+    { name: 'a click on the picture', act: (page) => page.click('#screen') },
+  ];
+  for (const { name, act } of enders) {
+    test(`${name} ends the run; the last presented frame stays`, async () => {
+      const { page, errors, close } = await openPage(browser, `${site.url}cullcube.html`);
+      await waitForState(page, 'running');
+      for (const key of ignored) await page.keyboard.press(key);
+      await page.dblclick('#screen'); // full screen, not an end
+      await page.waitForTimeout(500);
+      assert.equal(await page.getAttribute('html', 'data-state'), 'running');
+      await act(page);
+      await waitForState(page, 'ended', 2000);
+      const frames = Number(await page.getAttribute('html', 'data-frames'));
+      assert.ok(frames > 20, `${frames} frames`);
+      await page.waitForTimeout(100);
+      assert.equal(await shownNow(page), reference.cullcube[(frames - 1) % fullTurn]);
+      assert.match(await page.textContent('#message'), new RegExp(`cullcube ended after ${frames} frames`));
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+
+  test('frames=0: the run ends before the first frame, on a blank screen', async () => {
+    const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=0`);
+    await waitForState(page, 'ended');
+    assert.equal(await page.getAttribute('html', 'data-frames'), '0');
+    assert.equal(await shownNow(page), blank());
+    await close();
+  });
+});
+
+describe('settings', { concurrency: true }, () => {
+  const refused = [
+    ['CUBES_FRAMES', 'frames', '-1'],
+    ['CUBES_FRAMES', 'frames', ''],
+    ['CUBES_FRAMES', 'frames', '18446744073709551616'],
+    ['CUBES_REFRESH', 'refresh', '0.5'],
+    ['CUBES_REFRESH', 'refresh', '1000.01'],
+    ['CUBES_REFRESH', 'refresh', '70.'],
+    ['CUBES_ASPECT', 'aspect', '16:9'],
+    ['CUBES_ASPECT', 'aspect', '1:1\u00e9'],
+  ];
+  for (const [variable, name, value] of refused) {
+    test(`${name}=${JSON.stringify(value)} is refused as ${variable} is, and nothing starts`, async () => {
+      const line = (await linuxRefusal(variable, value)).replace(`${variable}=`, `${name}=`);
+      const query = new URLSearchParams({ [name]: value });
+      const { page, close } = await openPage(browser, `${site.url}facecube.html?${query}`);
+      await page.waitForSelector('#message.error');
+      await page.waitForTimeout(200);
+      assert.equal(await page.textContent('#message'), line);
+      assert.equal(await page.getAttribute('html', 'data-state'), null);
+      assert.equal(await page.isVisible('#screen'), false);
+      assert.deepEqual(await painted(page), []);
+      await close();
+    });
+  }
+
+  // The canvas holds the 320x200 picture; the page scales it as large as fits, to whole device
+  // pixels, without smoothing.
+  const shapes = [
+    { query: 'frames=1', ratio: 4 / 3, scale: 1, viewport: { width: 800, height: 600 } },
+    { query: 'frames=1&aspect=1:1', ratio: 1.6, scale: 2, viewport: { width: 500, height: 900 } },
+    { query: 'frames=1&aspect=4:3&refresh=60', ratio: 4 / 3, scale: 1.5, viewport: { width: 1000, height: 500 } },
+  ];
+  for (const { query, ratio, scale, viewport } of shapes) {
+    test(`?${query} at ${scale}x: the picture's shape and size`, async () => {
+      const { page, close } = await openPage(browser, `${site.url}cullcube.html?${query}`,
+        { viewport, deviceScaleFactor: scale });
+      await waitForState(page, 'ended');
+      const box = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const shown = canvas.getBoundingClientRect();
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        return {
+          width: canvas.width, height: canvas.height, shownWidth: shown.width, shownHeight: shown.height,
+          stageWidth: stage.width, stageHeight: stage.height, rendering: getComputedStyle(canvas).imageRendering,
+        };
+      });
+      assert.equal(box.width, 320);
+      assert.equal(box.height, 200);
+      assert.equal(box.rendering, 'pixelated');
+      for (const v of [box.shownWidth, box.shownHeight]) assert.ok(Number.isInteger(Math.round(v * scale * 1e6) / 1e6), `${v}`);
+      assert.ok(Math.abs(box.shownWidth / box.shownHeight - ratio) < 2 / box.shownHeight);
+      const slack = 3 / scale + 1e-6; // the size keeps to whole device pixels
+      assert.ok(box.stageWidth - box.shownWidth < slack || box.stageHeight - box.shownHeight < slack,
+        'as large as fits');
+      assert.ok(box.shownWidth <= box.stageWidth && box.shownHeight <= box.stageHeight);
+      await close();
+    });
+  }
+});
