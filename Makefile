@@ -34,8 +34,9 @@ pictures: build
 
 test:
 	@tools/deps.sh test
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCUBES_WEB_SITE=$(abspath $(WEB_BUILD))/site $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+	@JOBS=$(JOBS) tools/web.sh site $(WEB_BUILD) >/dev/null
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench:

@@ -2,10 +2,9 @@
 // shows it, the refresh schedule, the keys and taps that end a run, the page's settings.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { chromium } from 'playwright-core';
 
 import {
-  fingerprint, linuxFrames, linuxPalette, linuxRefusal, openPage, painted, programs, serveSite,
+  chromium, fingerprint, linuxFrames, linuxPalette, linuxRefusal, openPage, painted, programs, serveSite,
   states, vgaRefreshHz, waitForState,
 } from './support.mjs';
 
@@ -90,7 +89,7 @@ describe('pacing', () => {
   });
 });
 
-describe('ending', () => {
+describe('ending', { concurrency: true }, () => {
   // Keys that are no keystroke for the program, pressed before the one that ends the run.
   const ignored = ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'F11'];
   const enders = [
@@ -127,7 +126,10 @@ describe('ending', () => {
   });
 });
 
-describe('settings', { concurrency: true }, () => {
+describe('settings refused', () => {
+  let tab;
+  before(async () => (tab = await openPage(browser)));
+  after(() => tab.close());
   const refused = [
     ['CUBES_FRAMES', 'frames', '-1'],
     ['CUBES_FRAMES', 'frames', ''],
@@ -142,17 +144,20 @@ describe('settings', { concurrency: true }, () => {
     test(`${name}=${JSON.stringify(value)} is refused as ${variable} is, and nothing starts`, async () => {
       const line = (await linuxRefusal(variable, value)).replace(`${variable}=`, `${name}=`);
       const query = new URLSearchParams({ [name]: value });
-      const { page, close } = await openPage(browser, `${site.url}facecube.html?${query}`);
+      const { page, errors } = tab;
+      await page.goto(`${site.url}facecube.html?${query}`);
       await page.waitForSelector('#message.error');
-      await page.waitForTimeout(200);
+      await page.waitForTimeout(100);
       assert.equal(await page.textContent('#message'), line);
       assert.equal(await page.getAttribute('html', 'data-state'), null);
       assert.equal(await page.isVisible('#screen'), false);
       assert.deepEqual(await painted(page), []);
-      await close();
+      assert.deepEqual(errors, []);
     });
   }
+});
 
+describe('the picture', { concurrency: true }, () => {
   // The canvas holds the 320x200 picture; the page scales it as large as fits, to whole device
   // pixels, without smoothing.
   const shapes = [

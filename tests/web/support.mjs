@@ -21,14 +21,17 @@ const types = {
   '.wasm': 'application/wasm', '.png': 'image/png',
 };
 
-// Serves the site folder on 127.0.0.1, on a free port; resolves to its address.
-export async function serveSite() {
-  if (!siteDir || !buildDir) throw new Error('CUBES_WEB_SITE and CUBES_BUILD_DIR must be set');
-  readFileSync(join(siteDir, 'index.html')); // a missing site fails here, plainly
+export { chromium } from 'playwright-core';
+
+// Serves the site folder on 127.0.0.1, on a free port, with extra pages by path if given;
+// resolves to its address.
+export async function serveSite(folder = siteDir, extra = {}) {
+  if (!folder) throw new Error('CUBES_WEB_SITE must name the site folder (make web-site builds it)');
+  readFileSync(join(folder, 'index.html')); // a missing site fails here, plainly
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     try {
-      const body = await readFile(join(siteDir, path === '/' ? 'index.html' : path));
+      const body = extra[path] ?? await readFile(join(folder, path === '/' ? 'index.html' : path));
       response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
       response.end(body);
     } catch {
@@ -41,6 +44,7 @@ export async function serveSite() {
 
 // Runs a Linux build of a program without a display, with the given settings.
 async function runLinux(program, settings) {
+  if (!buildDir) throw new Error('CUBES_BUILD_DIR must name the Linux build');
   const env = Object.fromEntries(Object.entries(process.env)
     .filter(([name]) => !name.startsWith('CUBES_') && name !== 'DISPLAY' && name !== 'WAYLAND_DISPLAY'));
   Object.assign(env, { CUBES_DISPLAY: 'none' }, settings);
@@ -116,13 +120,15 @@ function watchPainting() {
   window.__states = states;
 }
 
+// A page of its own, going to url when one is given (goto again for more: a new page costs a
+// new renderer). errors gathers what the page threw.
 export async function openPage(browser, url, options = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
   const page = await context.newPage();
   await page.addInitScript(watchPainting);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(url);
+  if (url) await page.goto(url);
   return { page, errors, close: () => context.close() };
 }
 
