@@ -114,9 +114,24 @@ function watchPainting() {
       .then((d) => ({ at, hash: Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('') })));
   };
   window.__painted = () => Promise.all(painted);
+  // The time a state is set, not the later time an observer would hear of it: the page sets
+  // 'running' just before its first refresh, and the program draws its first frame meanwhile.
   const states = [];
-  new MutationObserver(() => states.push({ state: document.documentElement.dataset.state, at: performance.now() }))
-    .observe(document, { attributes: true, subtree: true, attributeFilter: ['data-state'] });
+  const dataset = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'dataset').get;
+  Object.defineProperty(HTMLElement.prototype, 'dataset', {
+    configurable: true,
+    get() {
+      const map = dataset.call(this);
+      if (this !== document.documentElement) return map;
+      return new Proxy(map, {
+        set(target, key, value) {
+          target[key] = value;
+          if (key === 'state') states.push({ state: String(value), at: performance.now() });
+          return true;
+        },
+      });
+    },
+  });
   window.__states = states;
 }
 
