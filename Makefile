@@ -43,7 +43,9 @@ bench:
 	@tools/deps.sh bench
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target cubes_bench
+	@JOBS=$(JOBS) tools/web.sh site $(WEB_BUILD) >/dev/null
 	@bench/run.sh $(BENCH_BUILD)
+	@node bench/web.mjs $(WEB_BUILD)/site
 
 # libFuzzer needs clang: its own build tree, FUZZ_SECONDS per target (FUZZ_TARGETS to pick).
 fuzz:

@@ -83,7 +83,7 @@ function cpuSince(root, sample) {
 }
 
 // The size at which the program page shows its canvas.
-async function page(browser, url) {
+async function shownSize(browser, url) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const tab = await context.newPage();
   await tab.goto(url + '?frames=1');
@@ -112,6 +112,17 @@ async function measure(browser, url) {
 
 const percent = (v) => `${v.toFixed(1)} %`;
 
+// The same table as the rest of make bench: padded columns, a title row.
+function printTable(title, rows) {
+  const head = ['figure', 'value', 'against', 'ratio', 'target'];
+  const widths = head.map((h, c) => Math.max(h.length, ...rows.map((r) => r[c].length)));
+  const line = (cells) => `| ${cells.map((t, c) => t.padEnd(widths[c])).join(' | ')} |`;
+  console.log(line(head));
+  console.log(line(widths.map((w) => '-'.repeat(w))));
+  console.log(line([`**${title}**`, '', '', '', '']));
+  for (const r of rows) console.log(line(r));
+}
+
 const site = await serveSite(process.argv[2], { '/floor.html': floorPage });
 const launched = await chromium.launch({ executablePath: process.env.CUBES_CHROMIUM || '/usr/bin/chromium' });
 // The browser runs as this script's child: every process under this one but itself.
@@ -119,7 +130,7 @@ const browser = { pid: process.pid, newContext: (o) => launched.newContext(o) };
 try {
   process.stderr.write(`web bench: measuring (about ${(2 * programs.length + 1) * (seconds + 2)} s)...\n`);
   // Each program between two floors, so that a change in the machine's load shows in both.
-  const size = await page(browser, `${site.url}${programs[0]}.html`);
+  const size = await shownSize(browser, `${site.url}${programs[0]}.html`);
   const floorUrl = `${site.url}floor.html?hz=${vgaRefreshHz}&width=${size.width}&height=${size.height}`;
   const floors = [(await measure(browser, floorUrl)).percent];
   const rows = [];
@@ -130,19 +141,19 @@ try {
   }
   const floor = floors.reduce((a, b) => a + b) / floors.length;
   const missed = [];
-  console.log(`\nWeb build in headless Chromium (software compositing), paced at ${vgaRefreshHz} Hz, ` +
-    `canvas shown at ${size.width}x${size.height}; CPU of all the browser's processes, % of one core.\n`);
-  console.log('| figure | value | against | ratio | target |');
-  console.log('|---|---|---|---|---|');
-  console.log(`| floor: a fixed 320x200 canvas painted each refresh | ${percent(floor)} | ` +
-    `${floors.map((f) => f.toFixed(1)).join(', ')} | | |`);
+  const table = [['floor: a fixed 320x200 canvas painted each refresh', percent(floor),
+    `runs: ${floors.map((f) => f.toFixed(1)).join(', ')}`, '', '']];
   for (const [program, p, around] of rows) {
     const above = p - around;
     if (above > targetAboveFloor) missed.push(program);
-    console.log(`| ${program}.html, paced | ${percent(p)} | floor ${percent(around)} | ` +
-      `+${above.toFixed(1)} points | at most +${targetAboveFloor} points |`);
+    table.push([`${program}.html, paced: +${above.toFixed(1)} points`, percent(p), `floor ${percent(around)}`,
+      `${(p / around).toFixed(2)}x`, `at most +${targetAboveFloor} points${above > targetAboveFloor ? ' (missed)' : ''}`]);
   }
-  if (missed.length) console.log(`\nMISSED: ${missed.join(', ')} cost more than ${targetAboveFloor} points above the floor.`);
+  console.log(`\nThe web build in headless Chromium (software compositing), paced at ${vgaRefreshHz} Hz, ` +
+    `canvas shown at ${size.width}x${size.height}; the CPU of all the browser's processes, % of one core, ` +
+    `each program between two runs of the floor.\n`);
+  printTable('Web page CPU, paced', table);
+  if (missed.length) console.log(`\nMissed: ${missed.join(', ')} cost more than ${targetAboveFloor} points above the floor.`);
 } finally {
   await launched.close();
   site.close();
