@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  chromium, fingerprint, linuxFrames, linuxPalette, linuxRefusal, openPage, painted, programs, serveSite,
+  chromium, fingerprint, goldenDigests, linuxFrames, linuxPalette, linuxRefusal, openPage, painted, programs, serveSite,
   states, vgaRefreshHz, waitForState,
 } from './support.mjs';
 
@@ -34,17 +34,23 @@ const shownNow = async (page) => (await painted(page)).at(-1).hash;
 
 describe('frames', { concurrency: true }, () => {
   for (const program of programs) {
-    test(`${program}: one turn unpaced, every frame painted as on Linux`, async () => {
-      const { page, errors, close } = await openPage(browser, `${site.url}${program}.html?frames=${fullTurn}&refresh=0`);
+    const golden = goldenDigests(program);
+    const judged = golden ? 'as on Linux and as the golden frames' : 'as on Linux (no golden frames here)';
+    test(`${program}: one turn unpaced, every frame painted ${judged}`, async () => {
+      const url = `${site.url}${program}.html?frames=${fullTurn}&refresh=0`;
+      const { page, errors, close } = await openPage(browser, url, { palette, golden });
       await waitForState(page, 'ended');
       assert.equal(await page.getAttribute('html', 'data-frames'), String(fullTurn));
       // The screen is blank from the mode switch until the first present reaches a refresh.
-      const hashes = (await painted(page)).map((p) => p.hash);
-      const first = hashes.findIndex((h) => h !== blank());
+      const pictures = await painted(page);
+      const first = pictures.findIndex((p) => p.hash !== blank());
       assert.ok(first >= 1, 'the mode switch shows a blank screen first');
-      const frames = hashes.slice(first);
+      const frames = pictures.slice(first);
       assert.equal(frames.length, fullTurn);
-      frames.forEach((hash, n) => assert.equal(hash, reference[program][n], `frame ${n}`));
+      frames.forEach(({ hash, indices }, n) => {
+        assert.equal(hash, reference[program][n], `frame ${n} against Linux`);
+        if (golden) assert.equal(indices, golden[n], `frame ${n} against the golden frame`);
+      });
       assert.deepEqual(errors, []);
       await close();
     });

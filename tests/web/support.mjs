@@ -2,7 +2,7 @@
 // judge the pages by, and a page that keeps a fingerprint of every picture painted on it.
 import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -101,17 +101,76 @@ export function fingerprint(indices, palette) {
   return createHash('sha256').update(new Uint8Array(rgba.buffer)).digest('hex');
 }
 
+// The golden digests of a program's full turn (tests/golden/<program>.sha256: one SHA-256 of
+// 64000 palette indices a line, frame 0 first, '#' lines are comments), or null without them.
+export function goldenDigests(program) {
+  const file = new URL(`../golden/${program}.sha256`, import.meta.url);
+  if (!existsSync(file)) return null;
+  const digests = readFileSync(file, 'latin1').split('\n').filter((l) => l && !l.startsWith('#'));
+  if (digests.length !== 360 || !digests.every((d) => /^[0-9a-f]{64}$/.test(d)))
+    throw new Error(`${file.pathname}: not 360 lowercase SHA-256 digests`);
+  return digests;
+}
+
 // Every putImageData on the page is followed by a read of the whole canvas, fingerprinted: the
 // pictures as painted, in order, with the time of each. The times of data-state changes too.
-function watchPainting() {
+//
+// Given the palette (768 bytes), each picture is also read back into palette indices and that
+// fingerprinted. The default palette gives some colours to several indices (black to 0, 16 and
+// 248-255; white to 15 and 31), so the picture's colours are tried as each of their indices in
+// turn, one index a colour throughout the picture, until the indices have one of the golden
+// digests given: then those indices are a golden frame, and its colours are what the canvas
+// shows. Without a match, the digest of the first try; '?' for a colour in no entry.
+function watchPainting({ palette, golden }) {
+  const hex = (d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
+  const indicesOf = new Map(); // canvas pixel -> the palette indices that show it, lowest first
+  if (palette) {
+    const bytes = new Uint8Array(4), word = new Uint32Array(bytes.buffer);
+    for (let i = 0; i < 256; i++) {
+      bytes.set([palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255]);
+      if (!indicesOf.has(word[0])) indicesOf.set(word[0], []);
+      indicesOf.get(word[0]).push(i);
+    }
+  }
+  const wanted = new Set(golden || []);
+  const mostTries = 4096;
+  async function indexHash(rgba) {
+    const pixels = new Uint32Array(rgba.buffer);
+    const colourOf = new Uint8Array(pixels.length); // the pixel's colour, numbered as first seen
+    const colours = new Map();
+    for (let i = 0; i < pixels.length; i++) {
+      let c = colours.get(pixels[i]);
+      if (c === undefined) {
+        if (!indicesOf.has(pixels[i])) return '?';
+        colours.set(pixels[i], (c = colours.size));
+      }
+      colourOf[i] = c;
+    }
+    const choices = Array.from(colours.keys(), (pixel) => indicesOf.get(pixel));
+    const chosen = choices.map(() => 0);
+    const indices = new Uint8Array(pixels.length);
+    let first = null;
+    for (let tries = 0; tries < mostTries; tries++) {
+      const index = chosen.map((k, c) => choices[c][k]);
+      for (let i = 0; i < pixels.length; i++) indices[i] = index[colourOf[i]];
+      const digest = hex(await crypto.subtle.digest('SHA-256', indices));
+      if (wanted.has(digest)) return digest;
+      first ??= digest;
+      let c = 0;
+      while (c < chosen.length && ++chosen[c] === choices[c].length) chosen[c++] = 0;
+      if (c === chosen.length) break;
+    }
+    return first;
+  }
   const painted = [];
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     put.apply(this, args);
     const { width, height } = this.canvas;
     const at = performance.now();
-    painted.push(crypto.subtle.digest('SHA-256', this.getImageData(0, 0, width, height).data)
-      .then((d) => ({ at, hash: Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('') })));
+    const rgba = this.getImageData(0, 0, width, height).data;
+    painted.push(Promise.all([crypto.subtle.digest('SHA-256', rgba), palette ? indexHash(rgba) : null])
+      .then(([d, indices]) => ({ at, hash: hex(d), indices })));
   };
   window.__painted = () => Promise.all(painted);
   // The time a state is set, not the later time an observer would hear of it: the page sets
@@ -136,11 +195,12 @@ function watchPainting() {
 }
 
 // A page of its own, going to url when one is given (goto again for more: a new page costs a
-// new renderer). errors gathers what the page threw.
-export async function openPage(browser, url, options = {}) {
+// new renderer), its pictures read back into indices of palette when one is given, matched to
+// golden digests when given. errors gathers what the page threw.
+export async function openPage(browser, url, { palette = null, golden = null, ...options } = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
   const page = await context.newPage();
-  await page.addInitScript(watchPainting);
+  await page.addInitScript(watchPainting, { palette: palette && Array.from(palette), golden });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   if (url) await page.goto(url);
