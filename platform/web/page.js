@@ -158,12 +158,14 @@
       yieldThen(wakeUp);
     },
 
-    // The run is over: the canvas keeps the last presented frame.
+    // The run is over: the canvas keeps the last presented frame, and the page is given back
+    // from full screen so that its message shows.
     modeText(framesPresented) {
       running = false;
       if (paintPending) cancelAnimationFrame(paintPending);
       takePicture();
       paint();
+      if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
       root.dataset.frames = String(framesPresented);
       root.dataset.state = 'ended';
       message.textContent = program + ' ended after ' + framesPresented +

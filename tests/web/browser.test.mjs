@@ -108,11 +108,19 @@ describe('ending', { concurrency: true }, () => {
       const { page, errors, close } = await openPage(browser, `${site.url}cullcube.html`);
       await waitForState(page, 'running');
       for (const key of ignored) await page.keyboard.press(key);
-      await page.dblclick('#screen'); // full screen, not an end
+      // Full screen by the button, out and in again by double-clicks: none of them an end.
+      const fullScreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement);
+      await page.dblclick('#screen');
+      await page.waitForFunction(() => !document.fullscreenElement);
+      await page.dblclick('#screen');
       await page.waitForTimeout(500);
+      assert.equal(await fullScreen(), 'stage');
       assert.equal(await page.getAttribute('html', 'data-state'), 'running');
       await act(page);
       await waitForState(page, 'ended', 2000);
+      await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 2000 }); // the message shows
       const frames = Number(await page.getAttribute('html', 'data-frames'));
       assert.ok(frames > 20, `${frames} frames`);
       await page.waitForTimeout(100);
