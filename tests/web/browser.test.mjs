@@ -35,8 +35,7 @@ const shownNow = async (page) => (await painted(page)).at(-1).hash;
 describe('frames', { concurrency: true }, () => {
   for (const program of programs) {
     const golden = goldenDigests(program);
-    const judged = golden ? 'as on Linux and as the golden frames' : 'as on Linux (no golden frames here)';
-    test(`${program}: one turn unpaced, every frame painted ${judged}`, async () => {
+    test(`${program}: one turn unpaced, every frame painted as the golden frames and as on Linux`, async () => {
       const url = `${site.url}${program}.html?frames=${fullTurn}&refresh=0`;
       const { page, errors, close } = await openPage(browser, url, { palette, golden });
       await waitForState(page, 'ended');
@@ -48,8 +47,8 @@ describe('frames', { concurrency: true }, () => {
       const frames = pictures.slice(first);
       assert.equal(frames.length, fullTurn);
       frames.forEach(({ hash, indices }, n) => {
+        assert.equal(indices, golden[n], `frame ${n} against the golden frame`);
         assert.equal(hash, reference[program][n], `frame ${n} against Linux`);
-        if (golden) assert.equal(indices, golden[n], `frame ${n} against the golden frame`);
       });
       assert.deepEqual(errors, []);
       await close();

@@ -2,7 +2,7 @@
 // judge the pages by, and a page that keeps a fingerprint of every picture painted on it.
 import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -102,10 +102,9 @@ export function fingerprint(indices, palette) {
 }
 
 // The golden digests of a program's full turn (tests/golden/<program>.sha256: one SHA-256 of
-// 64000 palette indices a line, frame 0 first, '#' lines are comments), or null without them.
+// 64000 palette indices a line, frame 0 first, '#' lines are comments).
 export function goldenDigests(program) {
   const file = new URL(`../golden/${program}.sha256`, import.meta.url);
-  if (!existsSync(file)) return null;
   const digests = readFileSync(file, 'latin1').split('\n').filter((l) => l && !l.startsWith('#'));
   if (digests.length !== 360 || !digests.every((d) => /^[0-9a-f]{64}$/.test(d)))
     throw new Error(`${file.pathname}: not 360 lowercase SHA-256 digests`);
