@@ -19,12 +19,12 @@ void web_mode_text(double frames_presented);
 int web_key_waiting();
 }
 
-namespace web {
+namespace pc::web {
 namespace {
 
 static_assert(sizeof(pc::Colour) == 3, "the page reads the palette as r, g, b bytes");
 
-pc::Settings settings;
+Settings settings;
 bool in_mode_13h = false;
 std::uint64_t presented = 0; // retraces seen by the program, each followed by a present
 
@@ -56,7 +56,7 @@ std::string named_for_the_page(std::string line) {
 }
 
 } // namespace
-} // namespace web
+} // namespace pc::web
 
 // Checks the page's settings (null where the address has none) before the program starts: an
 // empty answer, or the one line that says what is wrong.
@@ -64,12 +64,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_check_settings(const char* frame
                                                                const char* refresh,
                                                                const char* aspect) {
     static std::string line;
-    web::page_values[0] = frames;
-    web::page_values[1] = refresh;
-    web::page_values[2] = aspect;
+    pc::web::page_values[0] = frames;
+    pc::web::page_values[1] = refresh;
+    pc::web::page_values[2] = aspect;
     line.clear();
-    if (!pc::read_settings(&web::page_value, web::settings, line))
-        line = web::named_for_the_page(line);
+    if (!pc::read_settings(&pc::web::page_value, pc::web::settings, line))
+        line = pc::web::named_for_the_page(line);
     return line.c_str();
 }
 
