@@ -1,6 +1,8 @@
 // The web build as a visitor meets it, in headless Chromium: every frame as the Linux build
 // shows it, the refresh schedule, the keys and taps that end a run, the page's settings.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
@@ -204,4 +206,47 @@ describe('the picture', { concurrency: true }, () => {
       await close();
     });
   }
+});
+
+describe('the site', () => {
+  test('the index links each program with a line on what it draws, and its picture', async () => {
+    const { page, errors, close } = await openPage(browser, site.url);
+    const entries = await page.$$eval('.programs li', (items) => items.map((li) => ({
+      links: Array.from(li.querySelectorAll('a'), (a) => a.getAttribute('href')),
+      text: li.innerText.trim(),
+      picture: li.querySelector('img')?.naturalWidth ?? 0,
+    })));
+    assert.deepEqual(entries.map((e) => [...new Set(e.links)]), programs.map((p) => [`${p}.html`]));
+    entries.forEach((e, i) => {
+      assert.match(e.text, new RegExp(`^${programs[i]}\\n.{20,}`), 'a line on what it draws');
+      assert.ok(e.picture > 0, `${programs[i]}: its picture loads`);
+    });
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // make web: the site on 127.0.0.1 at the address printed, a program page running from there,
+  // Ctrl-C stopping it.
+  test('make web serves the site on this machine until Ctrl-C', async () => {
+    const server = spawn('python3', [fileURLToPath(new URL('../../tools/serve.py', import.meta.url)),
+      process.env.CUBES_WEB_SITE], { stdio: ['ignore', 'pipe', 'ignore'] }); // no request log
+    const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+    try {
+      let said = '';
+      await new Promise((resolve) => server.stdout.on('data', (chunk) => (said += chunk).includes('\n') && resolve()));
+      const url = said.match(/ at (http:\/\/127\.0\.0\.1:\d+\/) \(Ctrl-C stops\)/)?.[1];
+      assert.ok(url, `the address printed: ${JSON.stringify(said)}`);
+      const wasm = await fetch(`${url}wirecube.wasm`);
+      assert.equal(wasm.headers.get('content-type'), 'application/wasm');
+      const { page, errors, close } = await openPage(browser, `${url}wirecube.html?frames=3&refresh=0`);
+      await waitForState(page, 'ended');
+      assert.equal(await page.getAttribute('html', 'data-frames'), '3');
+      assert.deepEqual(errors, []);
+      await close();
+      server.kill('SIGINT');
+      assert.deepEqual(await exited, { code: 0, signal: null });
+    } finally {
+      server.kill();
+    }
+  });
 });

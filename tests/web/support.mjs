@@ -29,9 +29,10 @@ export async function serveSite(folder = siteDir, extra = {}) {
   if (!folder) throw new Error('CUBES_WEB_SITE must name the site folder (make web-site builds it)');
   readFileSync(join(folder, 'index.html')); // a missing site fails here, plainly
   const server = createServer(async (request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    let path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (path.endsWith('/')) path += 'index.html';
     try {
-      const body = extra[path] ?? await readFile(join(folder, path === '/' ? 'index.html' : path));
+      const body = extra[path] ?? await readFile(join(folder, path));
       response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
       response.end(body);
     } catch {
