@@ -5,7 +5,7 @@
 // Usage: node bench/web.mjs SITE_FOLDER
 import { readFileSync, readdirSync } from 'node:fs';
 
-import { chromium, programs, serveSite, vgaRefreshHz } from '../tests/web/support.mjs';
+import { launchBrowser, programs, serveSite, vgaRefreshHz } from '../tests/web/support.mjs';
 
 const seconds = 4;
 const warmUpMs = 1000;
@@ -124,7 +124,7 @@ function printTable(title, rows) {
 }
 
 const site = await serveSite(process.argv[2], { '/floor.html': floorPage });
-const launched = await chromium.launch({ executablePath: process.env.CUBES_CHROMIUM || '/usr/bin/chromium' });
+const launched = await launchBrowser();
 // The browser runs as this script's child: every process under this one but itself.
 const browser = { pid: process.pid, newContext: (o) => launched.newContext(o) };
 try {

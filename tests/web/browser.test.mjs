@@ -1,13 +1,14 @@
-// The web build as a visitor meets it, in headless Chromium: every frame as the Linux build
-// shows it, the refresh schedule, the keys and taps that end a run, the page's settings.
+// The web build as a visitor meets it, in headless Chromium: every frame as the golden frames
+// and the Linux build show it, the keys and taps that end a run, the page's settings, the
+// picture's size, the site and its server. The refresh schedule is in pacing.test.mjs.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  chromium, fingerprint, goldenDigests, linuxFrames, linuxPalette, linuxRefusal, openPage, painted, programs, serveSite,
-  states, vgaRefreshHz, waitForState,
+  fingerprint, goldenDigests, launchBrowser, linuxFrames, linuxPalette, linuxRefusal, openPage, painted,
+  programs, serveSite, waitForState,
 } from './support.mjs';
 
 const fullTurn = 360;
@@ -16,7 +17,7 @@ const reference = {}; // program -> fingerprints of its first 360 frames on Linu
 
 before(async () => {
   [browser, site, palette] = await Promise.all([
-    chromium.launch({ executablePath: process.env.CUBES_CHROMIUM || '/usr/bin/chromium' }),
+    launchBrowser(),
     serveSite(),
     linuxPalette(),
   ]);
@@ -56,44 +57,6 @@ describe('frames', { concurrency: true }, () => {
       await close();
     });
   }
-});
-
-describe('pacing', () => {
-  const period = 1000 / vgaRefreshHz;
-
-  test('140 frames take 2.0 s at the default rate, never less', async () => {
-    const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=140`);
-    await waitForState(page, 'ended');
-    const [running, ended] = await states(page);
-    const elapsed = ended.at - running.at;
-    // The run begins just before 'running' is seen: a millisecond of slack below.
-    assert.ok(elapsed >= 140 * period - 1, `${elapsed} ms is early`);
-    assert.ok(Math.abs(elapsed - 140 * period) <= 0.02 * 140 * period, `${elapsed} ms`);
-    assert.equal(await page.getAttribute('html', 'data-frames'), '140');
-    await close();
-  });
-
-  test('refreshes missed while the page was busy are not made up for', async () => {
-    const { page, close } = await openPage(browser, `${site.url}facecube.html?frames=140`);
-    await waitForState(page, 'running');
-    await page.waitForTimeout(300);
-    const busyMs = 1000;
-    await page.evaluate((ms) => { for (const end = performance.now() + ms; performance.now() < end;); }, busyMs);
-    await waitForState(page, 'ended');
-    const [running, ended] = await states(page);
-    // About 70 refreshes went by while the program waited; it saw only the latest of them.
-    const lost = Math.floor(busyMs / period) - 1;
-    assert.ok(ended.at - running.at >= (140 + lost) * period - 1, `${ended.at - running.at} ms`);
-    // The picture stayed that of the frames presented, in order, one frame a refresh seen.
-    const hashes = (await painted(page)).map((p) => p.hash).filter((h) => h !== blank());
-    const expected = reference.facecube.slice(0, 140);
-    let at = 0;
-    for (const hash of hashes) {
-      at = expected.indexOf(hash, at);
-      assert.ok(at >= 0, 'a painted picture out of order or not presented');
-    }
-    await close();
-  });
 });
 
 describe('ending', { concurrency: true }, () => {

@@ -9,6 +9,8 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { promisify } from 'node:util';
 
+import { chromium } from 'playwright-core';
+
 export const programs = ['wirecube', 'facecube', 'cullcube'];
 export const frameBytes = 320 * 200;
 export const vgaRefreshHz = 70.086;
@@ -21,7 +23,9 @@ const types = {
   '.wasm': 'application/wasm', '.png': 'image/png',
 };
 
-export { chromium } from 'playwright-core';
+// Debian's Chromium, or the one CUBES_CHROMIUM names.
+export const launchBrowser = () =>
+  chromium.launch({ executablePath: process.env.CUBES_CHROMIUM || '/usr/bin/chromium' });
 
 // Serves the site folder on 127.0.0.1, on a free port, with extra pages by path if given;
 // resolves to its address.
