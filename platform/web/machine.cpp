@@ -60,9 +60,8 @@ std::string named_for_the_page(std::string line) {
 
 // Checks the page's settings (null where the address has none) before the program starts: an
 // empty answer, or the one line that says what is wrong.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* web_check_settings(const char* frames,
-                                                               const char* refresh,
-                                                               const char* aspect) {
+extern "C" EMSCRIPTEN_KEEPALIVE const char*
+web_check_settings(const char* frames, const char* refresh, const char* aspect) {
     static std::string line;
     pc::web::page_values[0] = frames;
     pc::web::page_values[1] = refresh;
@@ -85,8 +84,7 @@ void int10h(std::uint16_t ax) {
             web::in_mode_13h = true;
             std::memset(video_memory, 0, sizeof video_memory);
             web_mode_13h(video_memory, mode13h_width, mode13h_height, vga_palette.data(),
-                         web::settings.refresh,
-                         web::settings.aspect == Aspect::square_1_1);
+                         web::settings.refresh, web::settings.aspect == Aspect::square_1_1);
         } else if (!(ax & 0x80)) {
             std::memset(video_memory, 0, sizeof video_memory);
         }
