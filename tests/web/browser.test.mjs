@@ -7,20 +7,17 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  fingerprint, goldenDigests, launchBrowser, linuxFrames, linuxPalette, linuxRefusal, openPage, painted,
+  fingerprint, goldenDigests, launchBrowser, linuxFrames, linuxRefusal, openPage, painted, publishedPalette,
   programs, serveSite, waitForState,
 } from './support.mjs';
 
 const fullTurn = 360;
 let browser, site, palette;
-const reference = {}; // program -> fingerprints of its first 360 frames on Linux
+const reference = {}; // program -> fingerprints of its first 360 frames on Linux, as a canvas shows them
 
 before(async () => {
-  [browser, site, palette] = await Promise.all([
-    launchBrowser(),
-    serveSite(),
-    linuxPalette(),
-  ]);
+  palette = publishedPalette();
+  [browser, site] = await Promise.all([launchBrowser(), serveSite()]);
   await Promise.all(programs.map(async (program) => {
     reference[program] = (await linuxFrames(program, fullTurn)).map((f) => fingerprint(f, palette));
   }));

@@ -5,15 +5,15 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  fingerprint, launchBrowser, linuxFrames, linuxPalette, openPage, painted, serveSite, states,
+  fingerprint, launchBrowser, linuxFrames, openPage, painted, publishedPalette, serveSite, states,
   vgaRefreshHz, waitForState,
 } from './support.mjs';
 
 let browser, site, reference, blank;
 
 before(async () => {
-  let palette;
-  [browser, site, palette] = await Promise.all([launchBrowser(), serveSite(), linuxPalette()]);
+  const palette = publishedPalette();
+  [browser, site] = await Promise.all([launchBrowser(), serveSite()]);
   reference = (await linuxFrames('facecube', 140)).map((f) => fingerprint(f, palette));
   blank = fingerprint(new Uint8Array(320 * 200), palette);
 });

@@ -1,5 +1,6 @@
-// What the browser tests share: the site served on this machine, the Linux build's frames to
-// judge the pages by, and a page that keeps a fingerprint of every picture painted on it.
+// What the browser tests share: the site served on this machine, the golden digests, the Linux
+// build's frames and the published palette to judge the pages by, and a page that keeps a
+// fingerprint of every picture painted on it.
 import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -75,18 +76,17 @@ export async function linuxFrames(program, n) {
   return Array.from({ length: n }, (_, i) => raw.subarray(i * frameBytes, (i + 1) * frameBytes));
 }
 
-// The palette of the Linux build, as its PNG recorder writes it (PLTE, 3 bytes an entry).
-export async function linuxPalette() {
-  const file = join(scratch, 'palette.png');
-  const run = await runLinux('wirecube', { CUBES_FRAMES: '1', CUBES_REFRESH: '0', CUBES_RECORD: file });
-  if (run.status !== 0) throw new Error(run.stderr);
-  const png = readFileSync(file);
-  for (let at = 8; at < png.length;) {
-    const length = png.readUInt32BE(at);
-    if (png.toString('latin1', at + 4, at + 8) === 'PLTE') return png.subarray(at + 8, at + 8 + length);
-    at += 12 + length;
-  }
-  throw new Error('the PNG recording has no palette');
+// The default VGA palette as the tests hold the product's to (tests/support/published_palette.h,
+// in the DAC's 6-bit values), widened to 8 bits as a picture holds it: 3 bytes an entry.
+export function publishedPalette() {
+  const file = new URL('../support/published_palette.h', import.meta.url);
+  const header = readFileSync(file, 'latin1');
+  const table = header.slice(header.indexOf('published_vga_palette ='));
+  const hexByte = '0x([0-9A-Fa-f]{2})';
+  const entries = [...table.matchAll(new RegExp(`\\{${hexByte}, ${hexByte}, ${hexByte}\\}`, 'g'))];
+  if (entries.length !== 256) throw new Error(`${file.pathname}: ${entries.length} palette entries, not 256`);
+  const widened = (v) => (v << 2) | (v >> 4);
+  return Uint8Array.from(entries.flatMap((m) => m.slice(1, 4).map((h) => widened(parseInt(h, 16)))));
 }
 
 // The one line the Linux build gives for a setting, without the program's name before it.
