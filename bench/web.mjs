@@ -7,7 +7,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 
 import { launchBrowser, programs, serveSite, vgaRefreshHz } from '../tests/web/support.mjs';
 
-const seconds = 4;
+const seconds = 6; // a page's CPU varies by a few points from second to second
 const warmUpMs = 1000;
 // The program's own work (drawing, the palette look-up, the waits) on top of the painting that
 // any page showing a 320x200 picture at this rate pays anyway, in % of one core.
@@ -146,7 +146,8 @@ try {
   for (const [program, p, around] of rows) {
     const above = p - around;
     if (above > targetAboveFloor) missed.push(program);
-    table.push([`${program}.html, paced: +${above.toFixed(1)} points`, percent(p), `floor ${percent(around)}`,
+    const points = `${above >= 0 ? '+' : ''}${above.toFixed(1)} points`;
+    table.push([`${program}.html, paced: ${points}`, percent(p), `floor ${percent(around)}`,
       `${(p / around).toFixed(2)}x`, `at most +${targetAboveFloor} points${above > targetAboveFloor ? ' (missed)' : ''}`]);
   }
   console.log(`\nThe web build in headless Chromium (software compositing), paced at ${vgaRefreshHz} Hz, ` +
