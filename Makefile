@@ -9,8 +9,10 @@ MAKEFLAGS += --no-print-directory
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 DOS_BUILD ?= build-dos
+# The web build: Emscripten, a tree of its own; the site lands in $(WEB_BUILD)/site/.
+WEB_BUILD ?= build-web
 
-.PHONY: all build run test bench pictures fuzz clean dos run-dos
+.PHONY: all build run test bench pictures fuzz clean dos run-dos web web-site
 
 all: build
 
@@ -32,15 +34,17 @@ pictures: build
 
 test:
 	@tools/deps.sh test
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCUBES_WEB_SITE=$(abspath $(WEB_BUILD))/site $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+	@JOBS=$(JOBS) tools/web.sh site $(WEB_BUILD) >/dev/null
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench:
 	@tools/deps.sh bench
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target cubes_bench
-	@bench/run.sh $(BENCH_BUILD)
+	@JOBS=$(JOBS) tools/web.sh site $(WEB_BUILD) >/dev/null
+	@bench/run.sh $(BENCH_BUILD) $(WEB_BUILD)/site
 
 # libFuzzer needs clang: its own build tree, FUZZ_SECONDS per target (FUZZ_TARGETS to pick).
 fuzz:
@@ -62,5 +66,14 @@ run-dos:
 	@tools/deps.sh run-dos
 	@tools/run-dos.sh $(DOS_BUILD) $(PROGRAM)
 
+# The three programs in a web page: `make web-site` builds the static site, `make web` serves it
+# on this machine (the address is printed; Ctrl-C stops).
+web-site:
+	@tools/deps.sh web
+	@JOBS=$(JOBS) tools/web.sh site $(WEB_BUILD)
+
+web: web-site
+	@tools/web.sh serve $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DOS_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DOS_BUILD) $(WEB_BUILD)

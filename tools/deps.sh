@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, saying what it installs.
-# Usage: tools/deps.sh build|test|bench|fuzz|dos|run-dos ...
+# The browser tests' npm packages are installed from tests/web/package-lock.json.
+# Usage: tools/deps.sh build|test|bench|fuzz|dos|run-dos|web ...
 set -euo pipefail
 
 packages_build="cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev"
@@ -11,25 +12,44 @@ packages_fuzz="clang libclang-rt-14-dev"
 packages_dos="cmake make clang lld nasm binutils"
 packages_dosbox="dosbox xvfb xauth xdotool imagemagick"
 packages_x87="g++-multilib"
+packages_web="cmake make emscripten python3"
+# Headless Chromium driven from Node (npm comes with Node where Node is not Debian's own).
+packages_browser="chromium nodejs"
 
 wanted_list=""
 for target in "$@"; do
   case "$target" in
     build) wanted_list="$wanted_list $packages_build" ;;
-    test) wanted_list="$wanted_list $packages_build $packages_test $packages_dos $packages_dosbox $packages_x87" ;;
-    bench) wanted_list="$wanted_list $packages_build $packages_bench $packages_dos $packages_dosbox" ;;
+    test) wanted_list="$wanted_list $packages_build $packages_test $packages_dos $packages_dosbox $packages_x87 $packages_web $packages_browser" ;;
+    bench) wanted_list="$wanted_list $packages_build $packages_bench $packages_dos $packages_dosbox $packages_web $packages_browser" ;;
     fuzz) wanted_list="$wanted_list $packages_build $packages_fuzz" ;;
     dos) wanted_list="$wanted_list $packages_dos" ;;
     run-dos) wanted_list="$wanted_list $packages_dos dosbox" ;;
-    *) echo "deps.sh: unknown target '$target' (build, test, bench, fuzz, dos or run-dos)" >&2; exit 2 ;;
+    web) wanted_list="$wanted_list $packages_web" ;;
+    *) echo "deps.sh: unknown target '$target' (build, test, bench, fuzz, dos, run-dos or web)" >&2; exit 2 ;;
   esac
 done
+
+# npm ci again whenever the lock file has changed since the last install.
+npm_packages() {
+  case " $wanted_list " in *" chromium "*) ;; *) return 0 ;; esac
+  local web=tests/web
+  if [ ! -f "$web/node_modules/.package-lock.json" ] ||
+    [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
+    echo "Installing the npm packages of $web"
+    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  fi
+}
+trap '[ $? = 0 ] && npm_packages' EXIT
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   exit 0 # not a Debian system: the build says what is missing
 fi
 
 missing=""
+if case " $wanted_list " in *" nodejs "*) true ;; *) false ;; esac && ! command -v npm >/dev/null; then
+  wanted_list="$wanted_list npm"
+fi
 for p in $wanted_list; do
   case " $missing " in *" $p "*) continue ;; esac
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

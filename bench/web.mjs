@@ -1,0 +1,164 @@
+// make bench, the web build: the CPU that headless Chromium spends on a program's page while it
+// runs paced, against the floor of a page that only paints a fixed 320x200 canvas at the same
+// rate and size. Both are measured in the same run, one page at a time, with every process of
+// the browser counted.
+// Usage: node bench/web.mjs SITE_FOLDER
+import { readFileSync, readdirSync } from 'node:fs';
+
+import { launchBrowser, programs, serveSite, vgaRefreshHz } from '../tests/web/support.mjs';
+
+const seconds = 6; // a page's CPU varies by a few points from second to second
+const warmUpMs = 1000;
+// The program's own work (drawing, the palette look-up, the waits) on top of the painting that
+// any page showing a 320x200 picture at this rate pays anyway, in % of one core.
+const targetAboveFloor = 5;
+
+// The floor: the program page's layout and style, the same refresh schedule, a fixed picture.
+const floorPage = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><link rel="icon" href="data:,">
+<link rel="stylesheet" href="style.css"></head>
+<body class="program"><main id="stage"><canvas id="screen" width="320" height="200"></canvas></main>
+<footer>floor</footer>
+<script>
+const canvas = document.getElementById('screen');
+const query = new URLSearchParams(location.search);
+canvas.style.width = query.get('width') + 'px';
+canvas.style.height = query.get('height') + 'px';
+const context = canvas.getContext('2d', { alpha: false });
+const picture = context.createImageData(320, 200);
+for (let i = 0; i < picture.data.length; i += 4) picture.data.set([85, 85, 85, 255], i);
+const period = 1000 / Number(query.get('hz'));
+const origin = performance.now();
+let next = 1;
+function wait() {
+  const left = origin + next * period - performance.now();
+  if (left > 0) return setTimeout(wait, Math.ceil(left));
+  next = Math.floor((performance.now() - origin) / period) + 1;
+  requestAnimationFrame(() => context.putImageData(picture, 0, 0));
+  wait();
+}
+wait();
+document.documentElement.dataset.state = 'running';
+</script></body></html>`;
+
+const ticksPerSecond = 100; // USER_HZ
+
+function processTree(root) {
+  const parents = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'latin1');
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {} // gone meanwhile
+  }
+  const tree = new Set([root]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, parent] of parents)
+      if (tree.has(parent) && !tree.has(pid)) tree.add(pid), (grown = true);
+  }
+  return tree;
+}
+
+// The CPU ticks (user and system) of every process that root started, root left out.
+function cpuTicks(root) {
+  const ticks = new Map();
+  for (const pid of processTree(root)) {
+    if (pid === root) continue;
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks.set(pid, Number(fields[11]) + Number(fields[12])); // utime, stime
+    } catch {} // gone meanwhile
+  }
+  return ticks;
+}
+
+// CPU seconds spent since the sample was taken, by the processes alive now.
+function cpuSince(root, sample) {
+  let ticks = 0;
+  for (const [pid, now] of cpuTicks(root)) ticks += now - (sample.get(pid) ?? 0);
+  return ticks / ticksPerSecond;
+}
+
+// The size at which the program page shows its canvas.
+async function shownSize(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const tab = await context.newPage();
+  await tab.goto(url + '?frames=1');
+  await tab.waitForFunction(() => document.documentElement.dataset.state === 'ended');
+  const box = await tab.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+  await context.close();
+  return { width: box.width, height: box.height };
+}
+
+async function measure(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => document.documentElement.dataset.state === 'running');
+  await page.waitForTimeout(warmUpMs);
+  const sample = cpuTicks(browser.pid);
+  const start = performance.now();
+  await page.waitForTimeout(seconds * 1000);
+  const cpu = cpuSince(browser.pid, sample);
+  const elapsed = (performance.now() - start) / 1000;
+  const state = await page.evaluate(() => document.documentElement.dataset.state);
+  await context.close();
+  if (state !== 'running') throw new Error(`${url}: the page stopped (${state})`);
+  return { percent: (100 * cpu) / elapsed };
+}
+
+const percent = (v) => `${v.toFixed(1)} %`;
+
+// The same table as the rest of make bench: padded columns, a title row.
+function printTable(title, rows) {
+  const head = ['figure', 'value', 'against', 'ratio', 'target'];
+  const widths = head.map((h, c) => Math.max(h.length, ...rows.map((r) => r[c].length)));
+  const line = (cells) => `| ${cells.map((t, c) => t.padEnd(widths[c])).join(' | ')} |`;
+  console.log(line(head));
+  console.log(line(widths.map((w) => '-'.repeat(w))));
+  console.log(line([`**${title}**`, '', '', '', '']));
+  for (const r of rows) console.log(line(r));
+}
+
+const site = await serveSite(process.argv[2], { '/floor.html': floorPage });
+const launched = await launchBrowser();
+// The browser runs as this script's child: every process under this one but itself.
+const browser = { pid: process.pid, newContext: (o) => launched.newContext(o) };
+try {
+  process.stderr.write(`web bench: measuring (about ${(2 * programs.length + 1) * (seconds + 2)} s)...\n`);
+  // Each program between two floors, so that a change in the machine's load shows in both.
+  const size = await shownSize(browser, `${site.url}${programs[0]}.html`);
+  const floorUrl = `${site.url}floor.html?hz=${vgaRefreshHz}&width=${size.width}&height=${size.height}`;
+  const floors = [(await measure(browser, floorUrl)).percent];
+  const rows = [];
+  for (const program of programs) {
+    const { percent: p } = await measure(browser, `${site.url}${program}.html`);
+    floors.push((await measure(browser, floorUrl)).percent);
+    rows.push([program, p, (floors.at(-1) + floors.at(-2)) / 2]);
+  }
+  const floor = floors.reduce((a, b) => a + b) / floors.length;
+  const missed = [];
+  const table = [['floor: a fixed 320x200 canvas painted each refresh', percent(floor),
+    `runs: ${floors.map((f) => f.toFixed(1)).join(', ')}`, '', '']];
+  for (const [program, p, around] of rows) {
+    const above = p - around;
+    if (above > targetAboveFloor) missed.push(program);
+    const points = `${above >= 0 ? '+' : ''}${above.toFixed(1)} points`;
+    table.push([`${program}.html, paced: ${points}`, percent(p), `floor ${percent(around)}`,
+      `${(p / around).toFixed(2)}x`, `at most +${targetAboveFloor} points${above > targetAboveFloor ? ' (missed)' : ''}`]);
+  }
+  console.log(`\nThe web build in headless Chromium (software compositing), paced at ${vgaRefreshHz} Hz, ` +
+    `canvas shown at ${size.width}x${size.height}; the CPU of all the browser's processes, % of one core, ` +
+    `each program between two runs of the floor.\n`);
+  printTable('Web page CPU, paced', table);
+  if (missed.length) {
+    console.log(`\nMissed: ${missed.join(', ')} cost more than ${targetAboveFloor} points above the floor.`);
+    process.exitCode = 1;
+  }
+} finally {
+  await launched.close();
+  site.close();
+}
