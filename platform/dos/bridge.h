@@ -2,6 +2,7 @@
 // for BIOS and DOS calls, where DOS put the program, and its name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dos {
@@ -12,7 +13,6 @@ struct Registers {
 };
 
 inline constexpr std::uint16_t carry_flag = 0x0001;
-inline constexpr std::uint16_t zero_flag = 0x0040;
 
 // Laid out as start.asm lays it out.
 struct Bridge {
@@ -21,10 +21,16 @@ struct Bridge {
     const char* name;   // the program's name, lower case, without directory or extension
     Registers registers;
     std::uint8_t interrupt;
+    std::uint8_t break_seen; // non-zero once DOS has reported Ctrl-C or Ctrl-Break
 };
+static_assert(offsetof(Bridge, registers) == 12 && offsetof(Bridge, interrupt) == 30 &&
+              offsetof(Bridge, break_seen) == 31);
 
 // Runs interrupt n in real mode with r, and leaves in r the registers it gave back.
 void interrupt(std::uint8_t n, Registers& r);
+
+// True once DOS has reported Ctrl-C or Ctrl-Break (through interrupt 23h) during any call.
+bool break_seen();
 
 // The segment and offset of a linear address below 1 MB.
 inline std::uint16_t segment_of(const void* p) {

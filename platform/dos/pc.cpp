@@ -1,7 +1,8 @@
 // The real PC behind platform/pc.h: the BIOS video service, the VGA status port read with an
-// in instruction, and the BIOS keyboard. The settings are read and the recording opened in the
-// switch to mode 13h, before the screen changes; frames are recorded from video memory once
-// each present is done, and the recording is closed before text mode comes back.
+// in instruction, and standard input's status through DOS for the keyboard. The settings are
+// read and the recording opened in the switch to mode 13h, before the screen changes; frames are
+// recorded from video memory once each present is done, and the recording is closed before text
+// mode comes back.
 #include "platform/pc.h"
 
 #include <cstdio>
@@ -142,10 +143,13 @@ bool kbhit() {
         if (failure[0]) return true;
         if (settings.frames_set && presented >= settings.frames) return true;
     }
+    // Standard input's status, the keyboard's or a redirected file's: AL is FFh while a
+    // character waits, which stays for whoever reads it next. A Ctrl-C that DOS took out of
+    // the buffer on the way is a keystroke too.
     dos::Registers r{};
-    r.ax = 0x0100;
-    dos::interrupt(0x16, r);
-    return !(r.flags & dos::zero_flag);
+    r.ax = 0x0B00;
+    dos::interrupt(0x21, r);
+    return (r.ax & 0xFF) == 0xFF || dos::break_seen();
 }
 
 } // namespace pc

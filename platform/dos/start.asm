@@ -73,6 +73,7 @@ r_ds: dw 0
 r_es: dw 0
 r_flags: dw 0
 r_int: db 0
+b_break: db 0     ; set by Ctrl-C or Ctrl-Break, which DOS reports through interrupt 23h
 align 4
 
 stub_lin: dd 0   ; linear address of this segment
@@ -354,16 +355,20 @@ check_fpu:
     ret
 
 ; Ctrl-C and Ctrl-Break are keystrokes for the program, and a disk error fails the call that
-; met it; DOS puts both vectors back when the program ends.
+; met it; DOS puts both vectors back when the program ends. DOS takes the Ctrl-C out of the
+; keyboard buffer before it calls interrupt 23h, so the handler notes it where the keyboard poll
+; looks, and returns with iret: DOS then carries on with the call it was in, instead of ending
+; the program half-way between protected and real mode with the screen in mode 13h.
 hook_breaks:
-    mov dx, ignore_break
+    mov dx, note_break
     mov ax, 0x2523
     int 0x21
     mov dx, fail_critical
     mov ax, 0x2524
     int 0x21
     ret
-ignore_break:
+note_break:
+    mov byte [cs:b_break], 1
     iret
 fail_critical:
     mov al, 3

@@ -27,6 +27,8 @@ void interrupt(std::uint8_t n, Registers& r) {
     r = bridge->registers;
 }
 
+bool break_seen() { return bridge->break_seen != 0; }
+
 const char* environment(const char* name) {
     auto psp = reinterpret_cast<const std::uint16_t*>(bridge->psp);
     const char* p = reinterpret_cast<const char*>(std::uintptr_t(psp[0x2C / 2]) << 4);

@@ -177,6 +177,25 @@ TEST_F(DosBoxTest, TooLittleMemorySaysSoOnOneLine) {
     }
 }
 
+// Standard input is the keyboard the program polls: redirected from a file holding a character,
+// the run ends before its first frame, with errorlevel 0 and text mode back.
+TEST_F(DosBoxTest, ACharacterOnRedirectedInputEndsTheRunAtOnce) {
+    std::string drive = dos_test::fresh_drive("c");
+    std::ofstream(drive + "/KEYS.TXT", std::ios::binary) << "q";
+    // The frame count stops a run that misses the character, and the recording shows how far
+    // it went.
+    std::string batch = "SET CUBES_FRAMES=360\r\nSET CUBES_RECORD=C:\\INPUT.RAW\r\n";
+    batch += dos_test::run_keeping_errorlevel("CULLCUBE < KEYS.TXT", "INPUT");
+    run_batch(drive, batch, 60);
+    Outcome o = dos_test::outcome(drive, "INPUT");
+    EXPECT_EQ(o.errorlevel, 0);
+    EXPECT_EQ(o.screen.mode, 0x03);
+    EXPECT_EQ(o.screen.key, -1) << "the character came from the file, not the keyboard";
+    ASSERT_TRUE(std::ifstream(drive + "/INPUT.RAW").good());
+    EXPECT_EQ(support::read_file(drive + "/INPUT.RAW").size() / dos_test::frame_bytes, 0u)
+        << "frames presented before the character ended the run";
+}
+
 // Where main lies in the image of FAULT.EXE, linked at 0 as the image is: [first, end).
 std::pair<unsigned, unsigned> main_of_fault(const support::XServer& x) {
     std::string line = support::command(
