@@ -10,8 +10,8 @@
 
 namespace dos_test {
 
-// A fresh directory for the running test holding the three executables, the tests' FAULT.EXE,
-// SCREEN.COM and SQUEEZE.COM.
+// A fresh directory for the running test holding the three executables, the tests' FAULT.EXE
+// and CTRLC.EXE, SCREEN.COM and SQUEEZE.COM.
 std::string fresh_drive(const std::string& name);
 
 class DosBox {

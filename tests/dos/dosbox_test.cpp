@@ -296,4 +296,46 @@ TEST_F(DosBoxTest, WindowShowsTheFramesUntilAKeyEndsTheRun) {
     EXPECT_NE(s.text.find("C:\\>SCREEN C:\\AFTER.TXT"), std::string::npos) << s.text;
 }
 
+// True once the window shows mode 13h (320x200) within that many seconds.
+bool mode_13h_shown(const support::XServer& x, const std::string& window, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+        if (!capture(x, window).rgb.empty()) return true;
+    return false;
+}
+
+// Ctrl-C typed while the program runs ends it as any key does, back at the DOS prompt in text
+// mode. DOSBox leaves the Ctrl-C in the keyboard buffer, where the poll sees it; DOS proper takes
+// it out and calls interrupt 23h, which the next test stands in for. (DOSBox 0.74 passes no
+// Ctrl-Break to the program at all.)
+TEST_F(DosBoxTest, CtrlCEndsTheRunAtThePrompt) {
+    std::string drive = dos_test::fresh_drive("c");
+    DosBox box;
+    ASSERT_TRUE(box.start(x, drive, {"CULLCUBE", "SCREEN C:\\AFTER.TXT", "exit"}));
+    std::string window = box.window(20);
+    ASSERT_NE(window, "");
+    ASSERT_TRUE(mode_13h_shown(x, window, 20));
+    support::command(x.display, "xdotool mousemove --window " + window + " 160 100");
+    support::command(x.display, "xdotool key ctrl+c");
+    ASSERT_TRUE(box.wait(20)) << "Ctrl-C did not end the run";
+    auto s = dos_test::read_screen(drive + "/AFTER.TXT");
+    EXPECT_EQ(s.mode, 0x03);
+    EXPECT_EQ(s.key, 0x03);
+    EXPECT_NE(s.text.find("C:\\>SCREEN C:\\AFTER.TXT"), std::string::npos) << s.text;
+}
+
+// When DOS reports Ctrl-C or Ctrl-Break through interrupt 23h, the program is not ended there,
+// half-way between protected and real mode: the handler returns and the next keyboard poll
+// reports a keystroke, so the run ends cleanly with text mode back and the next command runs.
+TEST_F(DosBoxTest, CtrlCReportedByDosIsAKeystroke) {
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch = "SET CUBES_FRAMES=\r\nSET CUBES_RECORD=\r\n";
+    batch += dos_test::run_keeping_errorlevel("CTRLC", "BRK");
+    run_batch(drive, batch, 60);
+    Outcome o = dos_test::outcome(drive, "BRK");
+    EXPECT_EQ(o.errorlevel, 0) << "the poll did not report the Ctrl-C";
+    EXPECT_EQ(o.screen.mode, 0x03);
+    EXPECT_EQ(o.screen.key, -1);
+}
+
 } // namespace
