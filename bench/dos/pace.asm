@@ -1,8 +1,9 @@
 ; PACE.COM FILE PROGRAM: runs PROGRAM (its environment inherited) and writes to FILE the time of
-; each keyboard poll it makes through interrupt 16h, as the frame loop polls once a frame just
-; after its present. The clock is the timer's channel 0, set to count down by one (mode 2) over
-; its full 65536 counts, so that the BIOS tick stays at its usual rate: a time is the low word
-; of the BIOS tick count and the counts gone in that tick, 1193182 a second.
+; each keyboard poll it makes, standard input's status through interrupt 21h (function 0Bh), as
+; the frame loop polls once a frame just after its present. The clock is the timer's channel 0,
+; set to count down by one (mode 2) over its full 65536 counts, so that the BIOS tick stays at
+; its usual rate: a time is the low word of the BIOS tick count and the counts gone in that
+; tick, 1193182 a second.
 ; FILE: the number of times (a word), then each time as two words, counts then tick.
 ; Errorlevel: the program's, or 255 if it could not be run.
 org 0x100
@@ -36,12 +37,12 @@ start:
     out 0x40, al
     out 0x40, al
     sti
-    mov ax, 0x3516
+    mov ax, 0x3521
     int 0x21
-    mov [old_16h], bx
-    mov [old_16h + 2], es
+    mov [old_21h], bx
+    mov [old_21h + 2], es
     mov dx, poll
-    mov ax, 0x2516
+    mov ax, 0x2521
     int 0x21
 
     mov [exec_tail + 2], cs
@@ -68,8 +69,8 @@ start:
     mov [status], al
 .restore:
     push ds
-    lds dx, [old_16h]
-    mov ax, 0x2516
+    lds dx, [old_21h]
+    mov ax, 0x2521
     int 0x21
     pop ds
     cli
@@ -126,13 +127,11 @@ end_word:
 .done:
     ret
 
-; Interrupt 16h: functions 01h and 11h (is a key waiting) are timed, then all go to the BIOS.
+; Interrupt 21h: function 0Bh (is a character waiting on standard input) is timed, then every
+; function goes on to DOS.
 poll:
-    cmp ah, 0x01
-    je .time
-    cmp ah, 0x11
+    cmp ah, 0x0B
     jne .chain
-.time:
     push ax
     push bx
     push cx
@@ -171,12 +170,12 @@ poll:
     pop bx
     pop ax
 .chain:
-    jmp far [cs:old_16h]
+    jmp far [cs:old_21h]
 
 usage: db 'PACE FILE PROGRAM: PROGRAM could not be run or FILE not written', 13, 10, '$'
 
 align 2
-old_16h: dd 0
+old_21h: dd 0
 file_name: dw 0
 program_name: dw 0
 status: db 0
