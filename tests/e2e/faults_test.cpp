@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/recordings.h"
 #include "tests/support/run.h"
 #include "tests/support/golden.h"
+#include "tests/support/x_server.h"
 
 namespace {
 
@@ -146,6 +149,35 @@ TEST(StandardStreams, TheTerminalDisplayNeedsAWritableTerminal) {
         auto r = run(l);
         EXPECT_EQ(r.exit_status, 1);
         one_line(r, "cullcube", "terminal");
+    }
+}
+
+TEST(DisplayServerLost, TheRecordingIsCompletedAndTheCauseSaidOnOneLine) {
+    // The X server dies under a window run: the window is gone, the recording is not.
+    if (!support::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
+    CUBES_NEEDS_DECODERS();
+    for (const char* program : {"wirecube", "cullcube"}) {
+        support::XServer server;
+        std::string error;
+        ASSERT_TRUE(server.start(false, error)) << error;
+        std::string directory = support::temporary_directory(std::string("server_lost_") + program);
+        std::string gif = directory + "/tour.gif";
+        std::thread killing([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            server.kill_server();
+        });
+        auto l = support::launch(program, {{"DISPLAY", server.display},
+                                           {"CUBES_DISPLAY", "window"},
+                                           {"CUBES_RECORD", gif}});
+        l.seconds_limit = 20;
+        auto r = run(l);
+        killing.join();
+        EXPECT_EQ(r.exit_status, 1) << r.errors;
+        one_line(r, program, "window: ");
+        one_line(r, program, server.display);
+        EXPECT_EQ(files(directory), std::vector<std::string>{"tour.gif"});
+        EXPECT_TRUE(support::whole_gif(program, gif));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/run.h"
 #include "tests/support/golden.h"
 #include "tests/support/x_server.h"
+#include "tests/support/in_terminal.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -154,44 +155,8 @@ TEST(ClosedPipe, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
     EXPECT_EQ(r.errors, "wirecube: " + directory + "/tube.raw: write failed: Broken pipe\n");
 }
 
-// The same in a real terminal, where the screen must also be given back: a private tmux runs the
-// program from an interactive bash, which notes its status and the terminal's modes after it.
-class InTerminal {
-  public:
-    InTerminal(const std::string& name, const std::string& env, const char* program = "wirecube",
-               const std::string& redirection = "")
-        : directory(support::temporary_directory(name)), t(80, 24), program_(program) {
-        t.line("cd " + support::quoted(directory) +
-                " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
-        t.line("stty -g > before; CUBES_DISPLAY=terminal " + env + " " +
-                support::quoted(support::program_path(program)) + redirection +
-                " 2> errors; echo $? > exit_status; stty -g > after");
-    }
-    // The program's process, once it shows its picture.
-    pid_t start() {
-        if (!support::wait_until([&] { return t.format("#{alternate_on}") == "1"; })) return -1;
-        std::string bash = t.format("#{pane_pid}");
-        std::ifstream children("/proc/" + bash + "/task/" + bash + "/children");
-        pid_t pid = -1;
-        children >> pid;
-        return pid;
-    }
-    bool finished() {
-        return support::wait_until([&] { return !support::read_text(directory + "/after").empty(); });
-    }
-    // Status as the shell saw it, and the terminal as the program found it.
-    void check_render(int exit_status) {
-        EXPECT_EQ(support::read_text(directory + "/exit_status"), std::to_string(exit_status) + "\n");
-        EXPECT_EQ(support::read_text(directory + "/after"), support::read_text(directory + "/before"));
-        EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
-    }
-
-    std::string directory;
-    support::Tmux t;
-
-  private:
-    const char* program_;
-};
+// The same in a real terminal, where the screen must also be given back.
+using support::InTerminal;
 
 class SignalAtTerminal : public testing::TestWithParam<Case> {
   protected:

@@ -98,6 +98,8 @@ Result run(const Launch& l) {
             dup2(n, 1);
         }
         dup2(errors[1], 2);
+        for (const auto& [resource, limit] : l.limits)
+            if (setrlimit(__rlimit_resource_t(resource), &limit) != 0) _exit(126);
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }

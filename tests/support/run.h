@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Launch {
     std::vector<std::pair<int, int>> other_signals; // (ms after the start, signal), as above
     // Standard output: a pipe gathered into Result::output, closed, or open read-only.
     enum class Output { pipe_ends, closed, read_only } output = Output::pipe_ends;
+    // Resource limits set in the child before it starts the program: (RLIMIT_..., limits).
+    std::vector<std::pair<int, rlimit>> limits;
 };
 
 struct Result {

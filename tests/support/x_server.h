@@ -105,6 +105,13 @@ class XServer {
         }
         return error = "openbox did not start on " + display, false;
     }
+    // The server goes away at once, as when it crashes, leaving its clients' connections cut.
+    void kill_server() {
+        if (xvfb <= 0) return;
+        kill(xvfb, SIGKILL);
+        waitpid(xvfb, nullptr, 0);
+        xvfb = -1;
+    }
     ~XServer() {
         stop_process(manager);
         stop_process(xvfb);

@@ -1,0 +1,246 @@
+// Every signal that would end the program, however many arrive and whatever state the terminal
+// is in: hang-ups never cost the recording, every ending signal goes through the shut-down, the
+// limits a shell sets (ulimit -t, ulimit -f) end the run the same way, and a terminal that has
+// stopped reading does not keep a second signal from ending the program.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/in_terminal.h"
+#include "tests/support/recordings.h"
+#include "tests/support/run.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::InTerminal;
+
+// What a run left in its directory, the shell's own notes left out.
+std::vector<std::string> left(const std::string& directory) {
+    auto names = support::files(directory);
+    std::erase_if(names, [](const std::string& n) {
+        return n == "before" || n == "after" || n == "errors" || n == "exit_status";
+    });
+    return names;
+}
+
+std::string signal_name(int s) {
+    if (s >= SIGRTMIN && s <= SIGRTMAX) return "RT" + std::to_string(s - SIGRTMIN);
+    return sigabbrev_np(s);
+}
+
+struct Recording {
+    const char* name; // the file in the run's directory
+    bool gif;
+};
+
+class TwoHangUps : public testing::TestWithParam<Recording> {};
+
+TEST_P(TwoHangUps, KeepTheRecordingWhole) {
+    // A closing terminal sends its hang-up and the shell forwards one more: both land while the
+    // run is ending.
+    std::string directory = support::temporary_directory("two_hang_ups");
+    std::string path = directory + "/" + GetParam().name;
+    auto l = support::launch("cullcube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", path}});
+    l.signal_after_ms = 400;
+    l.signal = SIGHUP;
+    l.other_signals = {{400, SIGHUP}, {401, SIGHUP}};
+    l.seconds_limit = 20;
+    auto r = support::run(l);
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(support::files(directory), std::vector<std::string>{GetParam().name});
+    if (GetParam().gif) {
+        CUBES_NEEDS_DECODERS();
+        EXPECT_TRUE(support::whole_gif("cullcube", path));
+    } else {
+        EXPECT_TRUE(support::whole_raw("cullcube", support::read_file(path)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TwoHangUps,
+                         testing::Values(Recording{"tour.gif", true}, Recording{"tour.raw", false}),
+                         [](const testing::TestParamInfo<Recording>& i) {
+                             return std::string(i.param.gif ? "gif" : "raw");
+                         });
+
+TEST(TerminalClosed, KillingTheWindowKeepsTheGifEveryTime) {
+    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
+    CUBES_NEEDS_DECODERS();
+    for (int trial = 0; trial < 4; trial++) {
+        InTerminal e("window_closed", "CUBES_RECORD=tour.gif", "facecube");
+        // A second window keeps the session, so only the program's window closes.
+        e.t.tmux("new-window -d");
+        pid_t pid = e.start();
+        ASSERT_GT(pid, 0) << e.t.capture(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600 + 150 * trial));
+        e.t.tmux("kill-window -t :0");
+        ASSERT_TRUE(support::wait_until([&] { return !support::alive(pid); }, 10s));
+        EXPECT_EQ(left(e.directory), std::vector<std::string>{"tour.gif"}) << "trial " << trial;
+        EXPECT_TRUE(support::whole_gif("facecube", e.directory + "/tour.gif")) << "trial " << trial;
+    }
+}
+
+// Every other signal whose default is to end the process ends the run through its shut-down,
+// as Ctrl-C does: the recording whole, no temporary file left, nothing said.
+class EndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, EndsTheRunWithTheRecordingComplete) {
+    std::string directory = support::temporary_directory("ending_" + signal_name(GetParam()));
+    std::string raw = directory + "/tour.raw";
+    auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
+    l.signal_after_ms = 300;
+    l.signal = GetParam();
+    l.seconds_limit = 20;
+    auto r = support::run(l);
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(support::files(directory), std::vector<std::string>{"tour.raw"});
+    EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(raw)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                         SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
+                                         SIGRTMAX),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return signal_name(i.param);
+                         });
+
+class EndingSignalAtTerminal : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignalAtTerminal, GivesTheTerminalBack) {
+    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
+    InTerminal e("terminal_" + signal_name(GetParam()), "CUBES_RECORD=tour.raw", "cullcube");
+    pid_t pid = e.start();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(300ms);
+    kill(pid, GetParam());
+    ASSERT_TRUE(e.finished()) << e.t.capture(false);
+    e.check_render(0);
+    EXPECT_EQ(left(e.directory), std::vector<std::string>{"tour.raw"});
+    EXPECT_TRUE(support::whole_raw("cullcube", support::read_file(e.directory + "/tour.raw")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAtTerminal, testing::Values(SIGQUIT, SIGUSR1, SIGALRM),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return signal_name(i.param);
+                         });
+
+TEST(Limits, TheProcessorTimeLimitEndsTheRunWithTheRecordingComplete) {
+    // ulimit -t: SIGXCPU at the soft limit, SIGKILL at the hard one, well after.
+    std::string directory = support::temporary_directory("cpu_limit");
+    std::string raw = directory + "/tour.raw";
+    auto l = support::launch("facecube", {{"CUBES_DISPLAY", "none"},
+                                          {"CUBES_REFRESH", "0"},
+                                          {"CUBES_RECORD", raw}});
+    l.limits = {{RLIMIT_CPU, rlimit{1, 30}}};
+    l.seconds_limit = 40;
+    auto r = support::run(l);
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(support::files(directory), std::vector<std::string>{"tour.raw"});
+    EXPECT_TRUE(support::whole_raw("facecube", support::read_file(raw)));
+}
+
+TEST(Limits, TheFileSizeLimitIsAWriteFailureOnOneLine) {
+    // ulimit -f: a recording that grows past it fails to be written, and says so.
+    for (const char* name : {"tour.raw", "tour.gif"}) {
+        std::string directory = support::temporary_directory("file_size_limit");
+        std::string path = directory + "/" + name;
+        auto l = support::launch("cullcube", {{"CUBES_DISPLAY", "none"},
+                                              {"CUBES_REFRESH", "0"},
+                                              {"CUBES_FRAMES", "2000"},
+                                              {"CUBES_RECORD", path}});
+        l.limits = {{RLIMIT_FSIZE, rlimit{100000, 100000}}};
+        l.seconds_limit = 40;
+        auto r = support::run(l);
+        EXPECT_EQ(r.exit_status, 1) << name;
+        EXPECT_EQ(r.errors, "cullcube: " + path + ": write failed: File too large\n");
+        EXPECT_TRUE(support::files(directory).empty()) << support::files(directory)[0];
+    }
+}
+
+// The terminal stops reading (its emulator is stuck): every write to it blocks.
+class StuckTerminal {
+  public:
+    explicit StuckTerminal(InTerminal& e) : e_(e) {
+        server_ = std::stoi(e.t.format("#{pid}"));
+        kill(server_, SIGSTOP);
+    }
+    // The terminal reads again; tmux must not be asked anything before this.
+    void release() {
+        if (server_ > 0) kill(server_, SIGCONT);
+        server_ = -1;
+    }
+    ~StuckTerminal() { release(); }
+
+  private:
+    InTerminal& e_;
+    pid_t server_ = -1;
+};
+
+TEST(StuckTerminal, ASecondSignalEndsTheProgramPromptlyAndSaysWhatIsLeft) {
+    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
+    CUBES_NEEDS_DECODERS();
+    InTerminal e("stuck_terminal", "CUBES_RECORD=tour.gif", "facecube");
+    pid_t pid = e.start();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(300ms);
+    bool ended;
+    {
+        StuckTerminal stuck(e);
+        // Long enough for the frames to fill what the terminal buffers.
+        std::this_thread::sleep_for(1500ms);
+        kill(pid, SIGINT);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(support::alive(pid)) << "the first signal waits for the shut-down";
+        kill(pid, SIGINT);
+        ended = support::wait_until([&] { return !support::alive(pid); }, 5s);
+        stuck.release();
+        if (!ended) kill(pid, SIGKILL);
+    }
+    ASSERT_TRUE(ended) << "still blocked on the terminal";
+    ASSERT_TRUE(e.finished()) << e.t.capture(false);
+    EXPECT_EQ(support::read_text(e.directory + "/exit_status"), "130\n");
+    EXPECT_EQ(support::read_text(e.directory + "/after"), support::read_text(e.directory + "/before"));
+    // What was recorded so far stays, under the name the one line gives.
+    auto names = left(e.directory);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("tour.gif.", 0), 0u) << names[0];
+    std::string errors = support::read_text(e.directory + "/errors");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors.rfind("facecube: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(e.directory + "/" + names[0]), std::string::npos) << errors;
+    auto kept = support::read_file(e.directory + "/" + names[0]);
+    EXPECT_EQ(std::string(kept.begin(), kept.begin() + std::min<std::size_t>(6, kept.size())),
+              "GIF89a");
+}
+
+TEST(StuckTerminal, HangUpsAloneWaitForTheTerminalAndKeepTheRecording) {
+    // A hang-up is never the "stop now" of a repeated Ctrl-C: once the terminal reads again
+    // (or goes away) the run ends with the recording whole.
+    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
+    InTerminal e("stuck_hang_ups", "CUBES_RECORD=tour.raw", "wirecube");
+    pid_t pid = e.start();
+    ASSERT_GT(pid, 0) << e.t.capture(false);
+    std::this_thread::sleep_for(300ms);
+    {
+        StuckTerminal stuck(e);
+        std::this_thread::sleep_for(1500ms);
+        kill(pid, SIGHUP);
+        std::this_thread::sleep_for(200ms);
+        kill(pid, SIGHUP);
+        std::this_thread::sleep_for(500ms);
+    }
+    ASSERT_TRUE(e.finished()) << e.t.capture(false);
+    e.check_render(0);
+    EXPECT_EQ(left(e.directory), std::vector<std::string>{"tour.raw"});
+    EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(e.directory + "/tour.raw")));
+}
+
+} // namespace
