@@ -26,9 +26,22 @@ class Display {
     // Gives the screen back as it was before open.
     virtual void close() = 0;
     // The last resort when the program must end at once (a second signal during shut-down):
-    // gives the screen back using async-signal-safe calls only. No-op where nothing needs it.
+    // gives the screen back using async-signal-safe calls only, waiting for nothing. No-op
+    // where nothing needs it.
     virtual void emergency() {}
+    // Job control: the program is about to stop; the screen is given back as before open and
+    // nothing is drawn or read until take_again.
+    virtual void give_back() {}
+    // The program was continued (after give_back, or after a stop it could not see coming):
+    // takes the screen again and draws it whole at the next show. False when the screen is not
+    // the program's to take (it runs in the background); nothing is drawn or read then.
+    virtual bool take_again() { return true; }
 };
+
+// Set by the stand-in: a display whose server went away, inside a library that would end the
+// process itself, ends the run here instead, with the recording completed, the one-line cause
+// said and status 1. It does not return.
+extern void (*display_lost)(const std::string& cause);
 
 std::unique_ptr<Display> make_headless_display();
 // Null when the backend is not part of this build.

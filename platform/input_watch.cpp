@@ -90,10 +90,10 @@ void start_input_watch() {
         }
     }
     if (pipe2(wake_pipe, O_CLOEXEC) != 0) return;
-    // The signals that end the run stay with the thread that runs the frame loop.
+    // The signals (those that end the run, job control's) stay with the thread that runs the
+    // frame loop.
     sigset_t ending, previous;
-    sigemptyset(&ending);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&ending, s);
+    sigfillset(&ending);
     pthread_sigmask(SIG_BLOCK, &ending, &previous);
     if (input == Input::file)
         watcher = new std::thread(watch, file_events, &file_holds_data);

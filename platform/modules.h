@@ -3,6 +3,7 @@
 // of this build.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/display.h"
@@ -13,5 +14,10 @@ namespace pc {
 std::unique_ptr<Display> load_window_display();
 std::unique_ptr<Recorder> load_png_recorder();
 std::unique_ptr<Recorder> load_gif_recorder();
+
+// The last resort for the output in progress, whether the stand-in or a module writes it (each
+// has its own): async-signal-safe, as remove_temporary_in_emergency and tell_output_in_emergency.
+void remove_temporaries_in_emergency();
+void tell_outputs_in_emergency(int fd, const char* prefix, std::size_t prefix_size);
 
 } // namespace pc

@@ -1,10 +1,10 @@
 // An output file that is never left half-written under its own name: it is written under a
-// temporary name beside it and renamed into place only once complete. A path that names
-// something other than a regular file (a device such as /dev/null, a pipe) is written directly.
+// temporary name beside it and renamed into place only once complete, with the permissions of
+// the file it replaces. A path that leads to something other than a regular file (a device such
+// as /dev/null, a pipe) is written directly; a named pipe is waited for until it has a reader.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -17,11 +17,12 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
+    // False with a one-line cause naming the file (escaped); a signal ends the wait for a
+    // named pipe's reader when it interrupts system calls.
     bool open(const std::string& path, std::string& error);
     bool write(const void* bytes, std::size_t size, std::string& error);
-    // For libraries that write through stdio themselves; errors show at finish.
-    std::FILE* stdio_stream() const { return stdio_stream_; }
-    // Flushes, closes and renames into place; false with the cause if any write failed.
+    // Writes what is buffered, closes and renames into place; false with the cause if any
+    // write failed.
     bool finish(std::string& error);
     // Closes and removes the temporary file.
     void abandon();
@@ -29,17 +30,23 @@ class OutputFile {
 
   private:
     bool fail(const char* what, int code, std::string& error);
+    bool flush(int& code);
 
-    std::FILE* stdio_stream_ = nullptr;
+    int descriptor_ = -1;
     std::string path_;
     std::string temporary_; // empty when writing directly
-    // The stream's buffer, given at the opening: stdio would otherwise allocate one at the
-    // first write, inside the frame loop.
+    // Written a buffer at a time, given at the opening, so that nothing is allocated inside
+    // the frame loop; a program ending at once writes what it holds into a kept temporary.
     std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
 };
 
-// Removes the temporary file being written, if any, using async-signal-safe calls only: for a
-// program ending at once on a signal, so that no partial file is left behind.
+// For a program ending at once, using async-signal-safe calls only, and waiting for nothing.
+// Removes the temporary file being written, if any (when nothing of it is worth keeping).
 void remove_temporary_in_emergency();
+// Writes, after the prefix, one line saying what is left of the output being written: the
+// temporary file kept under its own name, or an output written directly that is cut short.
+// Nothing when no output is in progress; an empty temporary file is removed instead.
+void tell_output_in_emergency(int fd, const char* prefix, std::size_t prefix_size);
 
 } // namespace pc

@@ -2,29 +2,10 @@
 
 #include <cstring>
 
+#include "platform/showable.h"
+
 namespace pc {
 namespace {
-
-// The value as it may be shown on one line: printable ASCII kept, anything else escaped. A
-// path is shown whole, since what is wrong with it is often at its end.
-std::string showable(const char* value) {
-    static const char hex[] = "0123456789abcdef";
-    std::string s;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) {
-        if (s.size() > 4096) {
-            s += "...";
-            break;
-        }
-        if (*p >= 0x20 && *p < 0x7f && *p != '\\' && *p != '\'') {
-            s += char(*p);
-        } else {
-            s += "\\x";
-            s += hex[*p >> 4];
-            s += hex[*p & 15];
-        }
-    }
-    return s;
-}
 
 bool refuse_setting(const char* name, const char* value, const char* accepts, std::string& error) {
     error = std::string(name) + "='" + showable(value) + "' is not valid; it takes " + accepts;

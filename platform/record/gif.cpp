@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <gif_lib.h>
 #include <vector>
 
@@ -14,11 +15,21 @@
 #include "platform/record/gif_cadence.h"
 #include "platform/changed_zone.h"
 #include "platform/output_file.h"
+#include "platform/showable.h"
 
 namespace pc::record {
 namespace {
 
 constexpr int width = mode13h_width, height = mode13h_height;
+
+// giflib's words for an error code; it has none for some codes (0 among them, which is what a
+// colour map that could not be made leaves).
+std::string gif_error(int code) {
+    const char* words = GifErrorString(code);
+    if (words) return words;
+    if (code == E_GIF_SUCCEEDED) return "out of memory";
+    return "error " + std::to_string(code);
+}
 
 class GifRecorder final : public Recorder {
   public:
@@ -36,7 +47,8 @@ class GifRecorder final : public Recorder {
         for (int i = 0; i < 256; ++i)
             colours[i] = {vga_palette[i].r, vga_palette[i].g, vga_palette[i].b};
         ColorMapObject* table = GifMakeMapObject(256, colours);
-        bool ok = table && EGifPutScreenDesc(gif_, width, height, 8, 0, table) == GIF_OK;
+        if (!table) return fail(E_GIF_ERR_NOT_ENOUGH_MEM, error);
+        bool ok = EGifPutScreenDesc(gif_, width, height, 8, 0, table) == GIF_OK;
         GifFreeMapObject(table);
         if (!ok || !loop()) return fail(gif_->Error, error);
         return true;
@@ -61,7 +73,8 @@ class GifRecorder final : public Recorder {
         if (!gif_) return fail(E_GIF_ERR_NOT_WRITEABLE, error);
         if (kept_count_ == 0) {
             abandon();
-            error = output_.path() + ": no frame was presented, so there is no GIF to write";
+            error = showable(output_.path()) +
+                    ": no frame was presented, so there is no GIF to write";
             return false;
         }
         // The last frame lasts until the run ended. Too close to the end to last 2 hundredths,
@@ -112,7 +125,7 @@ class GifRecorder final : public Recorder {
     // The cause of a failure: the output's own when a write failed, else giflib's.
     bool fail(int code, std::string& error) {
         error = write_error_.empty()
-                     ? output_.path() + ": cannot encode GIF: " + GifErrorString(code)
+                     ? showable(output_.path()) + ": cannot encode GIF: " + gif_error(code)
                      : write_error_;
         abandon();
         return false;

@@ -10,6 +10,7 @@
 #include "platform/palette.h"
 #include "platform/png_file.h"
 #include "platform/recorder.h"
+#include "platform/showable.h"
 
 namespace pc::record {
 namespace {
@@ -55,7 +56,8 @@ void empty(png_structp) {}
 
 void on_error(png_structp png, png_const_charp message) {
     auto* e = static_cast<Writing*>(png_get_error_ptr(png));
-    if (e->error.empty()) e->error = e->output->path() + ": cannot encode PNG: " + message;
+    if (e->error.empty())
+        e->error = showable(e->output->path()) + ": cannot encode PNG: " + message;
     png_longjmp(png, 1);
 }
 
@@ -91,7 +93,7 @@ bool write_picture(OutputFile& output, const std::uint8_t* pixels, int width, in
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (!info) {
-        e.error = output.path() + ": cannot encode PNG: out of memory";
+        e.error = showable(output.path()) + ": cannot encode PNG: out of memory";
     } else {
         png_set_write_fn(png, &e, write_bytes, empty);
         ok = encode(png, info, pixels, width, height, colours.data());
@@ -110,7 +112,7 @@ class PngRecorder final : public Recorder {
     bool open(const std::string& path, const Settings&, std::string& error) override {
         bool field = false;
         if (!png_pattern(path, field)) {
-            error = path + ": a PNG path holds at most one integer field (such as %04d) "
+            error = showable(path) + ": a PNG path holds at most one integer field (such as %04d) "
                               "and no other %";
             return false;
         }
@@ -142,7 +144,8 @@ class PngRecorder final : public Recorder {
         }
         if (last_.empty()) {
             output_.abandon();
-            error = path_ + ": no frame was presented, so there is no last frame to write";
+            error = showable(path_) +
+                    ": no frame was presented, so there is no last frame to write";
             return false;
         }
         return write_picture(output_, last_.data(), mode13h_width, mode13h_height, error);

@@ -2,3 +2,5 @@
 #include "platform/recorder.h"
 
 CUBES_MODULE_ENTRY pc::Recorder* cubes_png_recorder() { return pc::make_png_recorder().release(); }
+
+CUBES_MODULE_LINK

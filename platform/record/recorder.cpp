@@ -1,4 +1,5 @@
 #include "platform/recorder.h"
+#include "platform/showable.h"
 
 #include "platform/modules.h"
 
@@ -12,7 +13,7 @@ std::unique_ptr<Recorder> make_recorder(const Settings& settings, std::string& e
     case RecordingFormat::png: r = load_png_recorder(), format = "PNG"; break;
     case RecordingFormat::gif: r = load_gif_recorder(), format = "GIF"; break;
     }
-    if (!r) error = settings.recording + ": " + format + " recording is not part of this build";
+    if (!r) error = showable(settings.recording) + ": " + format + " recording is not part of this build";
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/last_resort.h"
 #include "platform/terminal/encoding.h"
 
 namespace pc::terminal {
@@ -64,6 +66,9 @@ class Terminal final : public Display {
             error = "terminal: standard output is not a terminal";
             return false;
         }
+        // Room for a whole redraw of a large terminal, so the frames do not grow it one by one;
+        // made before the terminal changes, as a failed allocation then changes nothing.
+        buffer.reserve(std::size_t(1) << 18);
         input = STDIN_FILENO;
         if (!isatty(input)) {
             input = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -87,6 +92,7 @@ class Terminal final : public Display {
         t.c_cc[VSUSP] = _POSIX_VDISABLE;
         t.c_cc[VQUIT] = _POSIX_VDISABLE;
         // TCSANOW: what is already typed stays in the input.
+        ours = t;
         if (tcsetattr(input, TCSANOW, &t) != 0) {
             error = cause("cannot set the terminal's modes", errno);
             release_input();
@@ -99,9 +105,7 @@ class Terminal final : public Display {
             error = cause("cannot write", e);
             return false;
         }
-        active = 1;
-        // Room for a whole redraw of a large terminal, so the frames do not grow it one by one.
-        buffer.reserve(std::size_t(1) << 18);
+        state = drawing;
         aspect = settings.aspect;
         depth = announced_depth();
         colours = terminal_colours(depth);
@@ -109,7 +113,7 @@ class Terminal final : public Display {
     }
 
     bool show(const std::uint8_t* image, std::string& error) override {
-        if (!active) return true;
+        if (state != drawing) return true;
         winsize w{};
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) {
             w.ws_col = 80;
@@ -134,24 +138,66 @@ class Terminal final : public Display {
 
     bool key() override {
         int n = 0;
-        return active && ioctl(input, FIONREAD, &n) == 0 && n > 0;
+        return state == drawing && ioctl(input, FIONREAD, &n) == 0 && n > 0;
     }
 
     void close() override {
-        if (!active) return;
-        int e = 0;
-        write_all(STDOUT_FILENO, graphics_end, sizeof graphics_end - 1, e);
-        tcsetattr(input, TCSANOW, &origin);
+        if (state == closed) return;
+        {
+            HoldStops hold;
+            if (state != given_back) {
+                int e = 0;
+                write_all(STDOUT_FILENO, graphics_end, sizeof graphics_end - 1, e);
+                if (state == drawing || modes_ours()) tcsetattr(input, TCSANOW, &origin);
+            }
+        }
         // Cleared only now: a second signal meanwhile finds the restore still to do.
-        active = 0;
+        state = closed;
         release_input();
     }
 
+    // Waits for nothing: a terminal that has stopped reading loses what it does not take.
     void emergency() override {
-        if (!active) return;
-        ssize_t ignore = write(STDOUT_FILENO, abrupt_end, sizeof abrupt_end - 1);
-        (void)ignore;
+        if (state == closed || state == given_back) return;
+        write_without_waiting(STDOUT_FILENO, abrupt_end, sizeof abrupt_end - 1);
+        if (state == drawing || modes_ours()) tcsetattr(input, TCSANOW, &origin);
+    }
+
+    void give_back() override {
+        if (state != drawing) return;
+        int e = 0;
+        write_all(STDOUT_FILENO, graphics_end, sizeof graphics_end - 1, e);
         tcsetattr(input, TCSANOW, &origin);
+        state = given_back;
+    }
+
+    bool take_again() override {
+        if (state == closed) return true;
+        if (tcgetpgrp(STDOUT_FILENO) != getpgrp()) {
+            // The shell has the terminal, whatever the program left on it: hands off.
+            if (state == drawing) state = left_unseen;
+            return false;
+        }
+        // Given back, the terminal's modes are the shell's once more, and may have changed
+        // meanwhile: those are the ones to give back at the end.
+        termios now;
+        if (state == given_back && tcgetattr(input, &now) == 0) {
+            origin = now;
+            ours = now;
+            ours.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL));
+            ours.c_iflag &= tcflag_t(~IXON);
+            ours.c_cc[VSUSP] = _POSIX_VDISABLE;
+            ours.c_cc[VQUIT] = _POSIX_VDISABLE;
+        }
+        tcsetattr(input, TCSANOW, &ours);
+        int e = 0;
+        write_all(STDOUT_FILENO, graphics_start, sizeof graphics_start - 1, e);
+        // Nothing of what the screen shows is known: all of it is drawn at the next show.
+        shown.clear();
+        layout = Layout{};
+        pen = Pen{};
+        state = drawing;
+        return true;
     }
 
   private:
@@ -162,8 +208,36 @@ class Terminal final : public Display {
 
     int input = -1;
     bool open_input = false; // /dev/tty, opened here
-    termios origin{};
-    volatile std::sig_atomic_t active = 0;
+    // The modes in force when the program is stopped unawares may be the shell's by the time it
+    // ends: they are given back only if they are still the program's.
+    bool modes_ours() const {
+        termios now;
+        if (tcgetattr(input, &now) != 0) return false;
+        return now.c_iflag == ours.c_iflag && now.c_oflag == ours.c_oflag &&
+               now.c_cflag == ours.c_cflag && now.c_lflag == ours.c_lflag &&
+               std::memcmp(now.c_cc, ours.c_cc, sizeof now.c_cc) == 0;
+    }
+
+    // From the background, changing the terminal would stop the program midway (SIGTTOU):
+    // held for as long as it is given back.
+    struct HoldStops {
+        sigset_t before;
+        HoldStops() {
+            sigset_t stops;
+            sigemptyset(&stops);
+            sigaddset(&stops, SIGTTOU);
+            pthread_sigmask(SIG_BLOCK, &stops, &before);
+        }
+        ~HoldStops() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+    };
+
+    // closed: before open and after close; drawing: the screen is the program's; given_back:
+    // stopped or in the background, as before open; left_unseen: stopped without a chance to
+    // give it back, and the shell's since.
+    enum State : int { closed, drawing, given_back, left_unseen };
+
+    termios origin{}, ours{};
+    volatile std::sig_atomic_t state = closed;
     Aspect aspect = Aspect::crt_4_3;
     ColourDepth depth = ColourDepth::xterm_256;
     std::array<std::uint32_t, 256> colours{};

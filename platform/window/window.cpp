@@ -3,15 +3,18 @@
 // faster; keys and the close button are the keyboard.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/display.h"
 #include "platform/palette.h"
+#include "platform/showable.h"
 #include "platform/window/layout.h"
 #include "platform/window/scaler.h"
 
@@ -76,6 +79,28 @@ bool gl_useful() {
     return false;
 }
 
+// Xlib ends the process itself when its connection to the server breaks, after lines of its
+// own, and the exit would take the recording with it. Its handler for that is replaced, through
+// the library SDL loaded, so that the stand-in ends the run instead.
+std::string server_lost_cause;
+
+int on_server_lost(void*) {
+    // Xlib also comes here when it could not allocate what a request needed.
+    if (display_lost) display_lost(errno == ENOMEM ? "out of memory" : server_lost_cause);
+    _exit(1);
+}
+
+void watch_server(const char* name) {
+    server_lost_cause = std::string("window: lost the connection to the display server") +
+                        (name && *name ? " on display " + showable(name) : std::string());
+    void* x = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x, "XSetIOErrorHandler"))) set(on_server_lost);
+    dlclose(x);
+}
+
 bool is_fullscreen_toggle(const SDL_Keysym& k) {
     if (k.sym == SDLK_F11) return true;
     return (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT);
@@ -94,6 +119,7 @@ class Window final : public Display {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        watch_server(std::getenv("DISPLAY"));
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return fail(("cannot open a window" + where).c_str(), error);
         video_open = true;
@@ -221,7 +247,7 @@ class Window final : public Display {
         std::string drivers;
         if (x && *x) {
             drivers = "x11";
-            where = std::string(" on display ") + x;
+            where = " on display " + showable(x);
         }
         const char* directory = std::getenv("XDG_RUNTIME_DIR");
         // A relative Wayland display lives in XDG_RUNTIME_DIR; without it the Wayland library
@@ -229,9 +255,9 @@ class Window final : public Display {
         bool wayland_joignable = w && *w && (w[0] == '/' || (directory && *directory));
         if (wayland_joignable) {
             drivers += drivers.empty() ? "wayland" : ",wayland";
-            where += std::string(where.empty() ? " on " : " or ") + "Wayland display " + w;
+            where += std::string(where.empty() ? " on " : " or ") + "Wayland display " + showable(w);
         } else if (w && *w && drivers.empty()) {
-            error = std::string("window: cannot open a window on Wayland display ") + w +
+            error = "window: cannot open a window on Wayland display " + showable(w) +
                      ": XDG_RUNTIME_DIR is unset";
             return false;
         }

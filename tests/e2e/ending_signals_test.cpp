@@ -215,7 +215,7 @@ TEST(StuckTerminal, ASecondSignalEndsTheProgramPromptlyAndSaysWhatIsLeft) {
     std::string errors = support::read_text(e.directory + "/errors");
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     EXPECT_EQ(errors.rfind("facecube: ", 0), 0u) << errors;
-    EXPECT_NE(errors.find(e.directory + "/" + names[0]), std::string::npos) << errors;
+    EXPECT_NE(errors.find(" " + names[0] + "\n"), std::string::npos) << errors;
     auto kept = support::read_file(e.directory + "/" + names[0]);
     EXPECT_EQ(std::string(kept.begin(), kept.begin() + std::min<std::size_t>(6, kept.size())),
               "GIF89a");

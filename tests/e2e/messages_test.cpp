@@ -83,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
              "wirecube",
              {{"CUBES_DISPLAY", "window"}, {"WAYLAND_DISPLAY", "w" + hostile}, {"XDG_RUNTIME_DIR", ""}},
              "wirecube: window: "},
-        Case{"program_name", "symlink", {{"CUBES_FRAMES", "abc"}}, "cube\\x1b]2;"}),
+        Case{"program_name", "symlink", {{"CUBES_FRAMES", "abc"}}, "cube\\x1b]2;"},
+        Case{"program_name_no_frame",
+             "symlink",
+             {{"LD_PRELOAD", CUBES_FAILING_MALLOC}},
+             "cube\\x1b]2;"}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 TEST(ProgressLine, ShowsThePathEscaped) {
@@ -91,9 +95,11 @@ TEST(ProgressLine, ShowsThePathEscaped) {
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
     std::string directory = support::temporary_directory("progress");
     support::Tmux t(200, 24);
-    std::string path = directory + "/t" + hostile + ".raw";
+    // Typed, the escapes would be keys: the shell makes them from its $'...' quoting.
+    std::string path = support::quoted(directory + "/t") +
+                       "$'\\e]2;retitled\\a\\e[2J\\r\\nfake line\\x7f'.raw";
     t.line("printf '\\033]2;before\\007'; CUBES_DISPLAY=none CUBES_FRAMES=20 CUBES_RECORD=" +
-           support::quoted(path) + " " + support::quoted(support::program_path("cullcube")) +
+           path + " " + support::quoted(support::program_path("cullcube")) +
            "; echo status $? > " + support::quoted(directory + "/status"));
     ASSERT_TRUE(support::wait_until(
         [&] { return !support::read_text(directory + "/status").empty(); }));

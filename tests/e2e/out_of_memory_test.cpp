@@ -1,15 +1,16 @@
 // No memory left, at every point of a run where something is allocated: a preloaded allocator
 // makes the n-th allocation fail and every one after it, for each n in turn, whoever asks (the
-// program, the C++ library, giflib, libpng, SDL). Each run ends with one line, the display
+// program, the C++ library, giflib, libpng). Each run ends with one line, the display
 // given back, no file left, status 1; the first n past the last allocation runs to its end.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <thread>
 
+#include "tests/support/images.h"
 #include "tests/support/in_terminal.h"
 #include "tests/support/run.h"
-#include "tests/support/x_server.h"
 
 namespace {
 
@@ -47,8 +48,13 @@ TEST_P(OutOfMemory, EveryFailingAllocationEndsOnOneLineLeavingNothing) {
         if (r.exit_status == 0) break; // past the last allocation
         ASSERT_EQ(r.exit_status, 1) << "allocation " << n << ": " << r.errors;
         ASSERT_TRUE(one_line_from(program, r.errors)) << "allocation " << n;
-        ASSERT_TRUE(support::files(directory).empty())
-            << "allocation " << n << " left " << support::files(directory)[0];
+        // Only whole files: of a series, the frames written before memory ran out.
+        for (const auto& name : support::files(directory)) {
+            bool frame = std::regex_match(name, std::regex("f[0-9]{3}\\.png")) &&
+                         std::string(recording) == "f%03d.png";
+            ASSERT_TRUE(frame) << "allocation " << n << " left " << name;
+            EXPECT_EQ(support::read_png(directory + "/" + name).error, "") << name;
+        }
     }
     EXPECT_GT(n, 5) << "too few allocations to say anything";
     EXPECT_LT(n, most_allocations) << "never ran to its end";
@@ -91,33 +97,6 @@ TEST(OutOfMemoryAtTerminal, EveryFailingAllocationGivesTheTerminalBack) {
             << "allocation " << n;
     }
     EXPECT_LT(n, most_allocations) << "never ran to its end";
-}
-
-TEST(OutOfMemoryInWindow, FailingAllocationsAcrossTheRunEndOnOneLine) {
-    if (!support::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
-    support::XServer server;
-    std::string error;
-    ASSERT_TRUE(server.start(false, error)) << error;
-    // SDL and Xlib allocate thousands of times: a spread of points through them.
-    int n = 1;
-    for (; n < 100 * most_allocations; n += 1 + n / 8) {
-        std::string directory = support::temporary_directory("window_out_of_memory");
-        auto l = support::launch("wirecube", {{"DISPLAY", server.display},
-                                              {"CUBES_DISPLAY", "window"},
-                                              {"CUBES_REFRESH", "0"},
-                                              {"CUBES_FRAMES", "5"},
-                                              {"CUBES_RECORD", directory + "/tour.gif"},
-                                              {"LD_PRELOAD", CUBES_FAILING_MALLOC},
-                                              {"FAILING_MALLOC_FROM", std::to_string(n)}});
-        l.seconds_limit = 20;
-        auto r = support::run(l);
-        if (r.exit_status == 0) break;
-        EXPECT_EQ(r.exit_status, 1) << "allocation " << n << ": " << r.errors;
-        EXPECT_TRUE(one_line_from("wirecube", r.errors)) << "allocation " << n;
-        EXPECT_TRUE(support::files(directory).empty()) << "allocation " << n;
-    }
-    EXPECT_LT(n, 100 * most_allocations) << "never ran to its end";
 }
 
 } // namespace

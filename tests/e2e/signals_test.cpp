@@ -1,6 +1,7 @@
 // Signals during a run: the first one is a keystroke and the run ends through its own shut-down
 // with a complete recording; one more while it is pending, or any during the shut-down, ends the
-// program at once, leaving no partial file behind.
+// program at once, saying on one line what is left of the recording (hang-ups aside: they never
+// hurry the end).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -90,7 +91,8 @@ TEST(TwoSignals, ASecondSignalWhileTheFirstIsPendingEndsTheProgramAtOnce) {
     // Ended by the second signal, as that signal ends a program: not killed at the time limit,
     // and the first signal did not break the write that was blocked.
     EXPECT_EQ(r.exit_status, 128 + SIGINT) << r.errors;
-    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.errors, "cullcube: stopped at once: the recording into " + pipe_ends.path +
+                            " is cut short\n");
     EXPECT_LT(r.seconds, 10);
 }
 
@@ -103,10 +105,10 @@ TEST(TwoSignals, ASignalDuringTheShutDownEndsTheProgramAtOnce) {
                                            {"CUBES_REFRESH", "0"},
                                            {"CUBES_RECORD", pipe_ends.path}});
     l.signal_after_ms = 800;
-    l.signal = SIGHUP;
+    l.signal = SIGTERM;
     l.seconds_limit = 20;
     auto r = run(l);
-    EXPECT_EQ(r.exit_status, 128 + SIGHUP) << r.errors;
+    EXPECT_EQ(r.exit_status, 128 + SIGTERM) << r.errors;
     EXPECT_LT(r.seconds, 10);
     // What reached the pipe is whole frames, the first two.
     std::vector<std::uint8_t> received(3 * 64000);
@@ -116,9 +118,10 @@ TEST(TwoSignals, ASignalDuringTheShutDownEndsTheProgramAtOnce) {
     check_recording("wirecube", received);
 }
 
-TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrNone) {
+TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrSayWhatIsKept) {
     // However the two land, during the run or the shut-down, the recording is complete under
-    // its name or absent altogether, never partial and never a temporary left behind.
+    // its name, or what was recorded so far is kept under the name one line gives; never lost
+    // without a word.
     for (int support_n = 0; support_n < 6; support_n++) {
         std::string directory = support::temporary_directory("quick_signals");
         std::string raw = directory + "/tour.raw";
@@ -134,7 +137,19 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrNone) {
             check_recording("facecube", support::read_file(raw));
         } else {
             EXPECT_EQ(r.exit_status, 128 + SIGINT) << r.errors;
-            EXPECT_TRUE(names.empty()) << names.size() << " files, first " << names[0];
+            // Nothing recorded yet: nothing kept, nothing to say.
+            if (names.empty()) {
+                EXPECT_EQ(r.errors, "");
+                continue;
+            }
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0].rfind("tour.raw.", 0), 0u) << names[0];
+            EXPECT_EQ(r.errors, "facecube: stopped at once: the recording so far is kept, "
+                                "unfinished, in " + directory + "/" + names[0] + "\n");
+            // Whole frames, but maybe not the last.
+            auto kept = support::read_file(directory + "/" + names[0]);
+            kept.resize(kept.size() / 64000 * 64000);
+            if (!kept.empty()) check_recording("facecube", kept);
         }
     }
 }
@@ -211,9 +226,9 @@ TEST(TwoSignalsAtTerminal, ASignalDuringTheShutDownStillGivesTheTerminalBack) {
     ASSERT_GT(pid, 0) << e.t.capture(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(e.t.format("#{alternate_on}"), "1");
-    kill(pid, SIGHUP);
+    kill(pid, SIGINT);
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
-    e.check_render(128 + SIGHUP);
+    e.check_render(128 + SIGINT);
 }
 
 TEST(TerminalLost, ClosingTheTerminalEndsTheRunWithTheRecordingWholeOrAbsent) {
@@ -288,10 +303,12 @@ TEST_P(SignalToWindow, ASecondSignalEndsItAtOnce) {
                                           {"CUBES_RECORD", pipe_ends.path}});
     l.signal_after_ms = 700;
     l.signal = sig;
-    l.other_signals = {{1000, sig}};
+    // A hang-up is never the second signal that hurries the end.
+    int second = sig == SIGHUP ? SIGTERM : sig;
+    l.other_signals = {{1000, second}};
     l.seconds_limit = 20;
     auto r = run(l);
-    EXPECT_EQ(r.exit_status, 128 + sig) << r.errors;
+    EXPECT_EQ(r.exit_status, 128 + second) << r.errors;
     EXPECT_LT(r.seconds, 10);
 }
 
