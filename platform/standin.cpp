@@ -188,10 +188,14 @@ void arm_crashes() {
 // back first, as the shell expects of a full-screen program; continued, it is taken again and
 // drawn whole once the program is in the foreground, and left alone until then.
 void attend_job_control() {
+    bool was_away = away;
     if (stop_asked) {
         stop_asked = 0;
         if (display && !away) display->give_back();
         away = true;
+        // What is typed meanwhile is the shell's.
+        if (!was_away) stop_input_watch();
+        was_away = true;
         struct sigaction standard {}, ours;
         standard.sa_handler = SIG_DFL;
         sigemptyset(&standard.sa_mask);
@@ -206,6 +210,8 @@ void attend_job_control() {
         continued = 0;
         if (display) away = !display->take_again();
     }
+    if (away && !was_away) stop_input_watch();
+    if (!away && was_away) start_input_watch();
 }
 
 void progress(bool final_one) {
