@@ -13,8 +13,8 @@
 
 #include "bench/table.h"
 #include "bench/whole_programs.h"
-#include "tests/support/run.h"
 #include "platform/settings.h"
+#include "tests/support/run.h"
 
 namespace bench {
 namespace {
@@ -41,10 +41,10 @@ std::string upper(std::string s) {
 // One run of a program at a cycles setting, under PACE.COM.
 struct Run {
     int cycles = 0;
-    bool done = false;   // PACE.COM wrote its file with the turn's polls
-    int late = 0;         // frames of the turn not presented on the refresh after the last
-    double mean_ms = 0;   // the mean time from one present to the next over the turn
-    std::string why;      // when not done
+    bool done = false;  // PACE.COM wrote its file with the turn's polls
+    int late = 0;       // frames of the turn not presented on the refresh after the last
+    double mean_ms = 0; // the mean time from one present to the next over the turn
+    std::string why;    // when not done
 };
 
 // The keyboard polls of the run: the first comes before frame 0, each other one just after a
@@ -97,11 +97,17 @@ Started start(const std::string& dos_dir, const std::string& source_dir, const c
     std::ofstream(s.drive + "/RUN.BAT", std::ios::binary)
         << "@ECHO OFF\r\nSET CUBES_FRAMES=" << turn + 2 << "\r\nPACE C:\\POLLS.DAT C:\\" << name
         << ".EXE\r\nEXIT\r\n";
-    std::vector<std::string> argv = {"dosbox",          "-conf", source_dir + "/tools/dosbox.conf",
-                                     "-conf",           s.drive + "/cycles.conf",
-                                     "-c",              "mount c \"" + s.drive + "\"",
-                                     "-c",              "c:",
-                                     "-c",              "RUN.BAT"};
+    std::vector<std::string> argv = {"dosbox",
+                                     "-conf",
+                                     source_dir + "/tools/dosbox.conf",
+                                     "-conf",
+                                     s.drive + "/cycles.conf",
+                                     "-c",
+                                     "mount c \"" + s.drive + "\"",
+                                     "-c",
+                                     "c:",
+                                     "-c",
+                                     "RUN.BAT"};
     // DOSBox writes its own settings file under HOME on a first run: keep it in the drive.
     support::Launch l;
     l.env = {{"HOME", s.drive},
@@ -160,8 +166,8 @@ std::vector<Run> runs(const std::string& dos_dir, const std::string& source_dir,
                       const std::vector<int>& cycles) {
     std::vector<Started> started;
     for (std::size_t i = 0; i < cycles.size(); ++i)
-        started.push_back(
-            cycles[i] ? start(dos_dir, source_dir, programs[i], cycles[i]) : Started{});
+        started.push_back(cycles[i] ? start(dos_dir, source_dir, programs[i], cycles[i])
+                                    : Started{});
     std::vector<Run> r(cycles.size());
     for (std::size_t i = 0; i < cycles.size(); ++i)
         if (cycles[i]) r[i] = finish(started[i], cycles[i]);
@@ -180,7 +186,8 @@ std::string late_text(const Run& r) {
 
 void measure_dos_pacing() {
     section("DOS in DOSBox (core=normal): the lowest fixed cycles presenting one frame per "
-            "refresh (" + digits(pc::vga_refresh, 5) + " Hz) over a full turn");
+            "refresh (" +
+            digits(pc::vga_refresh, 5) + " Hz) over a full turn");
     std::string dos_dir = std::string(CUBES_BUILD_DIR) + "/dos";
     std::string why;
     const char* d = std::getenv("DISPLAY");
@@ -206,8 +213,8 @@ void measure_dos_pacing() {
         if (!first[i].done)
             failure[i] = first[i].why;
         else if (first[i].late > 0)
-            failure[i] = "not held even at " + digits(highest_tried, 5) + " cycles: " +
-                         late_text(first[i]);
+            failure[i] =
+                "not held even at " + digits(highest_tried, 5) + " cycles: " + late_text(first[i]);
         held[i] = first[i];
     }
     for (;;) {
@@ -247,14 +254,13 @@ void measure_dos_pacing() {
         judged(programs[i], digits(high[i], 5) + " cycles", against, "",
                "<= " + digits(target_cycles, 5) + " cycles", high[i] <= target_cycles);
     }
-    note(
-        "The DOS figures are in DOSBox's emulated time, so the load of the machine does not "
-        "change them: each program runs for a turn and two frames under bench/dos/pace.asm, "
-        "which times every keyboard poll (one a frame, just after its present) with the "
-        "timer's channel 0; a frame is late when its present does not come one refresh after "
-        "the one before. Fixed cycles are the instructions DOSBox's normal core runs in a "
-        "millisecond, whatever each instruction would cost on a real processor; found to " +
-        digits(resolution, 3) + " cycles by bisection.");
+    note("The DOS figures are in DOSBox's emulated time, so the load of the machine does not "
+         "change them: each program runs for a turn and two frames under bench/dos/pace.asm, "
+         "which times every keyboard poll (one a frame, just after its present) with the "
+         "timer's channel 0; a frame is late when its present does not come one refresh after "
+         "the one before. Fixed cycles are the instructions DOSBox's normal core runs in a "
+         "millisecond, whatever each instruction would cost on a real processor; found to " +
+         digits(resolution, 3) + " cycles by bisection.");
 }
 
 } // namespace bench

@@ -13,11 +13,11 @@
 #include "display/ecran.h"
 #include "display/virtuel.h"
 #include "geometry/cube.h"
-#include "programs/matrice_objet.h"
 #include "geometry/transformation.h"
 #include "programs/coins.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
+#include "programs/matrice_objet.h"
 #include "programs/wirecube/dessine_objet.h"
 #include "raster/ligne.h"
 #include "raster/poly.h"
@@ -38,9 +38,7 @@ void prepare() {
     ecran = destination;
 }
 
-void matrix_of(std::int16_t angle) {
-    matrice_objet(matrice, angle);
-}
+void matrix_of(std::int16_t angle) { matrice_objet(matrice, angle); }
 
 // One iteration is a whole turn, as the frame loop runs it between two retrace waits.
 template <typename Objet> void BM_image(benchmark::State& state, void (*dessine_objet)(Objet*)) {
@@ -232,7 +230,8 @@ Prescribed lines_work() {
             _2D a = cube.sommet[cube.ligne[l].x].ecran, b = cube.sommet[cube.ligne[l].y].ecran;
             std::memset(virtuel, 0, taille_ecran);
             line(a.x, a.y, b.x, b.y, 31);
-            int haut = std::max(0, int(std::min(a.y, b.y))), bas = std::min(199, int(std::max(a.y, b.y)));
+            int haut = std::max(0, int(std::min(a.y, b.y))),
+                bas = std::min(199, int(std::max(a.y, b.y)));
             for (int i = haut * largeur_ecran; i < (bas + 1) * largeur_ecran; i++)
                 if (virtuel[i]) {
                     w.pixels[angle].push_back(std::uint16_t(i));
@@ -255,7 +254,8 @@ void BM_prescribed(benchmark::State& state, const Prescribed* w) {
                 for (auto& row : table_to_reset) row = {32000, -32000};
                 benchmark::ClobberMemory();
             }
-            for (const Span& s : w->spans[angle]) std::memset(virtuel + s.offset, s.colour, s.length);
+            for (const Span& s : w->spans[angle])
+                std::memset(virtuel + s.offset, s.colour, s.length);
             for (std::uint16_t o : w->pixels[angle]) virtuel[o] = w->line_colour;
             benchmark::ClobberMemory();
             std::memcpy(destination, virtuel, taille_ecran);
@@ -362,8 +362,8 @@ FrameWork measure_in_process() {
         double resets = 0;
         for (int r : w.resets) resets += r;
         row(std::string(programs[i]) + ", prescribed work: clear, present, " +
-                digits(resets / turn, 2) + " table resets, " + digits(w.stores, 4) +
-                " pixels (" + drawn[i] + ")",
+                digits(resets / turn, 2) + " table resets, " + digits(w.stores, 4) + " pixels (" +
+                drawn[i] + ")",
             digits(floor_p) + " ns", "fill and copy", times(floor_p / floor_value));
         judged(std::string(programs[i]) + ": clear, matrices, transformation, drawing, present",
                digits(ns) + " ns", "its prescribed work", ns / floor_p, 1.25, tried_on_frame_work);
@@ -373,14 +373,13 @@ FrameWork measure_in_process() {
         for (int l : lengths) {
             std::string n = "line/" + std::to_string(p) + "/" + std::to_string(l);
             row(std::string("line, ") + slopes[p].name + ", " + std::to_string(l) + " px",
-                  per_second(c.best_one(n), "px"));
+                per_second(c.best_one(n), "px"));
         }
-    row("dessine_poly, the cube's faces over a turn",
-          per_second(c.best_one("poly_faces"), "px"));
+    row("dessine_poly, the cube's faces over a turn", per_second(c.best_one("poly_faces"), "px"));
     row("dessine_poly, a quadrilateral over most of the frame",
-          per_second(c.best_one("poly_grand"), "px"));
+        per_second(c.best_one("poly_grand"), "px"));
     row("transformation, the cube over a turn",
-          per_second(c.best_one("transformation"), " vertices"));
+        per_second(c.best_one("transformation"), " vertices"));
     return f;
 }
 

@@ -21,7 +21,7 @@ bool missed = false;
 void section(const std::string& title) { rows.push_back({true, {"**" + title + "**"}}); }
 
 void row(const std::string& measure, const std::string& value, const std::string& reference,
-           const std::string& ratio, const std::string& target) {
+         const std::string& ratio, const std::string& target) {
     rows.push_back({false, {measure, value, reference, ratio, target}});
 }
 

@@ -10,7 +10,7 @@ void section(const std::string& title);
 // One figure: what, its value with unit, the reference it is compared with, the ratio to that
 // reference, and the target it must meet (any may be empty).
 void row(const std::string& measure, const std::string& value, const std::string& reference = "",
-           const std::string& ratio = "", const std::string& target = "");
+         const std::string& ratio = "", const std::string& target = "");
 // A figure with a target, as a ratio to its reference that must not exceed the bound: the
 // target column says "missed" when it does not hold, and make bench then ends non-zero.
 // What was tried against a miss, said under the table once if the figure misses.

@@ -72,8 +72,9 @@ bool measure_keyboard() {
     if (!in_progress.begins) {
         in_progress.begins = true;
         in_progress.start = clock::now();
-        in_progress.end = in_progress.start + std::chrono::duration_cast<clock::duration>(
-                                            std::chrono::duration<double>(in_progress.seconds));
+        in_progress.end =
+            in_progress.start + std::chrono::duration_cast<clock::duration>(
+                                    std::chrono::duration<double>(in_progress.seconds));
         in_progress.cpu_start = cpu_seconds();
     }
     return in_progress.standin.kbhit() || clock::now() >= in_progress.end ||
@@ -137,8 +138,7 @@ int waiting_mode(int argc, char** argv) {
     double mean = 0;
     for (double d : intervals) mean += d;
     if (!intervals.empty()) mean /= double(intervals.size());
-    double p99 =
-        gaps.empty() ? -1 : gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
+    double p99 = gaps.empty() ? -1 : gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
     double worst = gaps.empty() ? -1 : gaps.back();
 
     std::FILE* f = std::fopen(file, "w");

@@ -36,7 +36,6 @@ std::string scratch() {
     return d;
 }
 
-
 namespace {
 
 const char* const programs[] = {"wirecube", "facecube", "cullcube"};
@@ -86,8 +85,8 @@ struct Input {
     bool pipe;
     bool file;
 };
-constexpr Input inputs[] = {{"/dev/null", false, false}, {"an empty pipe", true, false},
-                            {"an empty file", false, true}};
+constexpr Input inputs[] = {
+    {"/dev/null", false, false}, {"an empty pipe", true, false}, {"an empty file", false, true}};
 
 support::Launch with_input(support::Launch l, const Input& in, const std::string& directory) {
     if (in.pipe) l.no_input = false;
@@ -120,11 +119,11 @@ void unpaced(const FrameWork& f) {
     std::string directory = scratch();
     for (int p = 0; p < 3; p++)
         for (const Input& in : inputs) {
-            auto l = with_input(support::launch(programs[p], {{"CUBES_DISPLAY", "none"},
-                                                               {"CUBES_REFRESH", "0"},
-                                                               {"CUBES_FRAMES", std::to_string(
-                                                                                    frames_unpaced)}}),
-                                in, directory);
+            auto l = with_input(
+                support::launch(programs[p], {{"CUBES_DISPLAY", "none"},
+                                              {"CUBES_REFRESH", "0"},
+                                              {"CUBES_FRAMES", std::to_string(frames_unpaced)}}),
+                in, directory);
             int status = 0;
             double s = best_of_3([&] {
                 auto r = support::run(l);
@@ -152,7 +151,8 @@ std::map<std::string, double> calls(const support::Launch& base, int short_run, 
     for (int i = 0; i < 2; i++) {
         std::string file = scratch() + "/strace";
         auto l = base;
-        l.arguments = {"-f", "-c", "-U", "name,calls", "-o", file, support::program_path("cullcube")};
+        l.arguments = {
+            "-f", "-c", "-U", "name,calls", "-o", file, support::program_path("cullcube")};
         l.program = "/usr/bin/strace";
         l.env.push_back({"CUBES_FRAMES", std::to_string(n[i])});
         if (support::run(l).exit_status != 0) ok = false;
@@ -223,8 +223,8 @@ void startup() {
                                                   {"DISPLAY", std::getenv("DISPLAY")}});
             auto r = support::run(l);
             if (r.exit_status != 0)
-                window_failure = not_in_build(r.errors) ? "not part of this build"
-                                                        : first_line(r.errors);
+                window_failure =
+                    not_in_build(r.errors) ? "not part of this build" : first_line(r.errors);
             window.push_back(r.seconds);
         }
     }

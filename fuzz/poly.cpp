@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int nbcotes = e.read_text<std::uint8_t>() % (nb + 1);
     auto coul = e.read_text<std::uint8_t>();
     cubes::_2D points[12], copy[12];
-    for (int i = 0; i < nb; i++) points[i] = {e.read_text<std::int16_t>(), e.read_text<std::int16_t>()};
+    for (int i = 0; i < nb; i++)
+        points[i] = {e.read_text<std::int16_t>(), e.read_text<std::int16_t>()};
     std::memcpy(copy, points, sizeof points);
     std::uint8_t background_colour = std::uint8_t(coul + 1);
     support.prepare(background_colour, coul);

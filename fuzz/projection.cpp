@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto& v : ligne) v = e.read_text<float>();
     int given = int(e.rest / sizeof(cubes::_3D));
     for (int v = 0; v < cubes::capacite_objet && v < given; v++)
-        g.objet.sommet[v].local = {e.read_text<float>(), e.read_text<float>(), e.read_text<float>()};
+        g.objet.sommet[v].local = {e.read_text<float>(), e.read_text<float>(),
+                                   e.read_text<float>()};
     std::memcpy(&reference, &g, sizeof g);
     cubes::transformation(&g.objet, m);
 

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     bool ok = pc::read_settings(read, r, error);
     bool expected = true;
-    for (const auto& [name, v] : values) expected = expected && support::acceptable_setting(name, v);
+    for (const auto& [name, v] : values)
+        expected = expected && support::acceptable_setting(name, v);
     if (ok != expected) failure(ok ? "accepted" : "refused", error);
     if (ok) return 0;
     for (unsigned char c : error)

@@ -24,9 +24,9 @@ struct ModuleLink {
 } // namespace pc
 
 // The second entry point of every module, called once when it is loaded.
-#define CUBES_MODULE_LINK                                                                      \
-    CUBES_MODULE_ENTRY void cubes_module_link(pc::ModuleLink* link) {                         \
-        pc::display_lost = link->display_lost;                                                 \
-        link->remove_temporary_in_emergency = pc::remove_temporary_in_emergency;               \
-        link->tell_output_in_emergency = pc::tell_output_in_emergency;                         \
+#define CUBES_MODULE_LINK                                                                          \
+    CUBES_MODULE_ENTRY void cubes_module_link(pc::ModuleLink* link) {                              \
+        pc::display_lost = link->display_lost;                                                     \
+        link->remove_temporary_in_emergency = pc::remove_temporary_in_emergency;                   \
+        link->tell_output_in_emergency = pc::tell_output_in_emergency;                             \
     }

@@ -37,7 +37,8 @@ void link(void* module) {
 // The entry point of cubes_<name>.so, beside the program or else in the build tree it came from.
 // A module stays loaded for the rest of the run: what it made may live until the exit.
 void* entry_point(const char* name, const char* symbol) {
-    for (const std::string& directory : {program_directory(), std::string(CUBES_MODULE_DIRECTORY)}) {
+    for (const std::string& directory :
+         {program_directory(), std::string(CUBES_MODULE_DIRECTORY)}) {
         if (directory.empty()) continue;
         std::string path = directory + "/cubes_" + name + ".so";
         if (access(path.c_str(), F_OK) != 0) continue;
@@ -72,7 +73,11 @@ void tell_outputs_in_emergency(int fd, const char* prefix, std::size_t prefix_si
 std::unique_ptr<Display> load_window_display() {
     return make<Display>("window", "cubes_window_display");
 }
-std::unique_ptr<Recorder> load_png_recorder() { return make<Recorder>("png", "cubes_png_recorder"); }
-std::unique_ptr<Recorder> load_gif_recorder() { return make<Recorder>("gif", "cubes_gif_recorder"); }
+std::unique_ptr<Recorder> load_png_recorder() {
+    return make<Recorder>("png", "cubes_png_recorder");
+}
+std::unique_ptr<Recorder> load_gif_recorder() {
+    return make<Recorder>("gif", "cubes_gif_recorder");
+}
 
 } // namespace pc

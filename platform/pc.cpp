@@ -11,9 +11,7 @@ namespace {
 constinit Machine current{&standin_int10h, &standin_inportb, &standin_kbhit};
 }
 
-Machine standin_machine() {
-    return {&standin_int10h, &standin_inportb, &standin_kbhit};
-}
+Machine standin_machine() { return {&standin_int10h, &standin_inportb, &standin_kbhit}; }
 
 Machine install_machine(const Machine& m) {
     Machine previous = current;

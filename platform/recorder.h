@@ -13,8 +13,7 @@ class Recorder {
   public:
     virtual ~Recorder() = default;
     // False, with a one-line cause naming the file, when it cannot be created.
-    virtual bool open(const std::string& path, const Settings& settings,
-                       std::string& error) = 0;
+    virtual bool open(const std::string& path, const Settings& settings, std::string& error) = 0;
     // One presented frame: 64000 palette indices, 320 a row.
     virtual bool image(const std::uint8_t* pixels, std::string& error) = 0;
     // Completes the recording and puts it in place under its own name.

@@ -18,12 +18,12 @@
 
 #include "platform/display.h"
 #include "platform/input_watch.h"
-#include "platform/modules.h"
-#include "platform/recorder.h"
-#include "platform/pc.h"
-#include "platform/settings.h"
-#include "platform/output_file.h"
 #include "platform/last_resort.h"
+#include "platform/modules.h"
+#include "platform/output_file.h"
+#include "platform/pc.h"
+#include "platform/recorder.h"
+#include "platform/settings.h"
 #include "platform/showable.h"
 
 namespace pc {
@@ -33,18 +33,18 @@ Settings settings;
 std::unique_ptr<Display> display;
 std::unique_ptr<Recorder> recorder;
 bool in_mode_13h = false;
-bool display_silent = false;   // display none: progress goes to a terminal on stderr
-bool frame_pending = false; // presented since the last refresh, not yet recorded
-std::uint64_t presented = 0;  // retraces seen by the program, each followed by a present
+bool display_silent = false; // display none: progress goes to a terminal on stderr
+bool frame_pending = false;  // presented since the last refresh, not yet recorded
+std::uint64_t presented = 0; // retraces seen by the program, each followed by a present
 std::uint64_t recorded = 0;
-bool progress_line = false;    // a progress line is on stderr and not yet ended
-bool stderr_terminal = false;  // asked once at the start, not at every frame
-bool failed = false;             // a display or recorder failed: the run ends, exit status 1
+bool progress_line = false;        // a progress line is on stderr and not yet ended
+bool stderr_terminal = false;      // asked once at the start, not at every frame
+bool failed = false;               // a display or recorder failed: the run ends, exit status 1
 std::vector<std::string> messages; // said once the screen is given back
 std::string recording_shown;       // the recording's path as messages show it
 
 clock::time_point origin;
-double period_ns = 0;     // 0: no pacing
+double period_ns = 0;          // 0: no pacing
 std::int64_t next_refresh = 0; // index of the next refresh, counted from origin
 
 volatile std::sig_atomic_t signal_received = 0;
@@ -60,7 +60,9 @@ Display* volatile emergency_display = nullptr;
 char name_prefix[512];
 std::size_t name_prefix_size = 0;
 
-const char* program_name() { return name_prefix_size ? name_prefix : program_invocation_short_name; }
+const char* program_name() {
+    return name_prefix_size ? name_prefix : program_invocation_short_name;
+}
 
 void take_program_name() {
     std::string name = showable(program_invocation_short_name);
@@ -126,7 +128,7 @@ void on_continue(int) { continued = 1; }
 // Every signal whose default action ends the process and that comes from outside it (the
 // processor's own faults are left to their defaults).
 std::vector<int> ending_signals() {
-    std::vector<int> s = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    std::vector<int> s = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
                           SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
     for (int r = SIGRTMIN; r <= SIGRTMAX; r++) s.push_back(r);
     return s;
@@ -177,7 +179,8 @@ void arm_crashes() {
     sa.sa_handler = on_crash;
     sa.sa_flags = SA_RESETHAND;
     sigfillset(&sa.sa_mask);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigaction(s, &sa, nullptr);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        sigaction(s, &sa, nullptr);
 }
 
 // No memory left, for the program or a library it calls through operator new: nothing more may
@@ -196,7 +199,8 @@ void attend_job_control() {
         // What is typed meanwhile is the shell's.
         if (!was_away) stop_input_watch();
         was_away = true;
-        struct sigaction standard {}, ours;
+        struct sigaction standard {
+        }, ours;
         standard.sa_handler = SIG_DFL;
         sigemptyset(&standard.sa_mask);
         sigaction(SIGTSTP, &standard, &ours);

@@ -6,9 +6,9 @@
 #include "display/ecran.h"
 #include "geometry/cube.h"
 #include "geometry/matrice.h"
-#include "programs/matrice_objet.h"
 #include "geometry/transformation.h"
 #include "platform/pc.h"
+#include "programs/matrice_objet.h"
 
 namespace cubes {
 

@@ -17,8 +17,8 @@ inline constexpr std::uint16_t carry_flag = 0x0001;
 // Laid out as start.asm lays it out.
 struct Bridge {
     void (*call_real)();
-    std::uint32_t psp;  // linear address of the program segment prefix
-    const char* name;   // the program's name, lower case, without directory or extension
+    std::uint32_t psp; // linear address of the program segment prefix
+    const char* name;  // the program's name, lower case, without directory or extension
     Registers registers;
     std::uint8_t interrupt;
     std::uint8_t break_seen; // non-zero once DOS has reported Ctrl-C or Ctrl-Break

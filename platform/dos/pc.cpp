@@ -21,12 +21,14 @@ static_assert(frame_size == mode13h_size, "a frame is written in one DOS call");
 
 dos::Settings settings;
 bool in_mode_13h = false;
-bool retrace_seen = false;      // since the last keyboard poll: a present followed it
-std::uint64_t presented = 0;    // frames presented in mode 13h
+bool retrace_seen = false;       // since the last keyboard poll: a present followed it
+std::uint64_t presented = 0;     // frames presented in mode 13h
 std::uint16_t record_handle = 0; // 0: no recording open
-char failure[160];              // what went wrong with the recording, said in text mode
+char failure[160];               // what went wrong with the recording, said in text mode
 
-void say(const char* line) { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line); }
+void say(const char* line) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
+}
 
 void bios_video(std::uint16_t ax) {
     dos::Registers r{};

@@ -8,8 +8,8 @@
 namespace dos {
 
 struct Settings {
-    bool frames_set = false;     // CUBES_FRAMES set
-    std::uint64_t frames = 0;    // a keystroke arrives once this many frames are presented
+    bool frames_set = false;      // CUBES_FRAMES set
+    std::uint64_t frames = 0;     // a keystroke arrives once this many frames are presented
     const char* record = nullptr; // CUBES_RECORD: a .raw path, or nullptr for none
 };
 

@@ -53,8 +53,7 @@ bool write(std::uint16_t handle, const void* data, std::uint16_t n) {
 
 } // namespace dos
 
-extern "C" [[noreturn]] __attribute__((section(".text.dos_start"))) void
-dos_start(dos::Bridge* b) {
+extern "C" [[noreturn]] __attribute__((section(".text.dos_start"))) void dos_start(dos::Bridge* b) {
     dos::bridge = b;
     program_invocation_short_name = const_cast<char*>(b->name);
     for (Initialiser* i = __init_array_start; i != __init_array_end; ++i) (*i)();

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <string>
 #include <gif_lib.h>
+#include <string>
 #include <vector>
 
+#include "platform/changed_zone.h"
 #include "platform/mode13h.h"
-#include "platform/recorder.h"
+#include "platform/output_file.h"
 #include "platform/palette.h"
 #include "platform/record/gif_cadence.h"
-#include "platform/changed_zone.h"
-#include "platform/output_file.h"
+#include "platform/recorder.h"
 #include "platform/showable.h"
 
 namespace pc::record {
@@ -73,8 +73,8 @@ class GifRecorder final : public Recorder {
         if (!gif_) return fail(E_GIF_ERR_NOT_WRITEABLE, error);
         if (kept_count_ == 0) {
             abandon();
-            error = showable(output_.path()) +
-                    ": no frame was presented, so there is no GIF to write";
+            error =
+                showable(output_.path()) + ": no frame was presented, so there is no GIF to write";
             return false;
         }
         // The last frame lasts until the run ended. Too close to the end to last 2 hundredths,
@@ -85,8 +85,7 @@ class GifRecorder final : public Recorder {
             ok = write_image(kept_[0].pixels.data(), end - kept_[0].instant);
         } else {
             if (kept_count_ == 2)
-                ok = write_image(kept_[0].pixels.data(),
-                                 kept_[1].instant - kept_[0].instant);
+                ok = write_image(kept_[0].pixels.data(), kept_[1].instant - kept_[0].instant);
             const Kept& r = kept_[kept_count_ - 1];
             ok = ok &&
                  write_image(r.pixels.data(), std::max(end - r.instant, GifCadence::minimum_delay));
@@ -125,8 +124,8 @@ class GifRecorder final : public Recorder {
     // The cause of a failure: the output's own when a write failed, else giflib's.
     bool fail(int code, std::string& error) {
         error = write_error_.empty()
-                     ? showable(output_.path()) + ": cannot encode GIF: " + gif_error(code)
-                     : write_error_;
+                    ? showable(output_.path()) + ": cannot encode GIF: " + gif_error(code)
+                    : write_error_;
         abandon();
         return false;
     }
@@ -172,7 +171,8 @@ class GifRecorder final : public Recorder {
     std::uint64_t presented_ = 0;
     std::array<Kept, 3> kept_;
     int kept_count_ = 0;
-    std::vector<std::uint8_t> seen_ = std::vector<std::uint8_t>(mode13h_size); // what a viewer shows
+    std::vector<std::uint8_t> seen_ =
+        std::vector<std::uint8_t>(mode13h_size); // what a viewer shows
     std::vector<std::uint8_t> rectangle_;
     std::uint64_t written_ = 0;
 };

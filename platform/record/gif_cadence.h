@@ -20,7 +20,8 @@ class GifCadence {
     // A run without pacing is timed as if it ran at the VGA's rate.
     explicit GifCadence(double hz)
         : hz_(hz > 0 ? hz : vga_refresh),
-          step_(std::max<std::uint64_t>(1, std::uint64_t(std::ceil(minimum_delay * hz_ / 100.0)))) {}
+          step_(std::max<std::uint64_t>(1, std::uint64_t(std::ceil(minimum_delay * hz_ / 100.0)))) {
+    }
 
     // Hundredths of a second from the first presented frame to frame k, rounded.
     std::int64_t instant(std::uint64_t k) const { return std::llround(100.0 * double(k) / hz_); }

@@ -88,8 +88,7 @@ bool write_picture(OutputFile& output, const std::uint8_t* pixels, int width, in
         return c;
     }();
     Writing e{&output, {}};
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &e, on_error, on_warning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &e, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (!info) {
@@ -113,7 +112,7 @@ class PngRecorder final : public Recorder {
         bool field = false;
         if (!png_pattern(path, field)) {
             error = showable(path) + ": a PNG path holds at most one integer field (such as %04d) "
-                              "and no other %";
+                                     "and no other %";
             return false;
         }
         path_ = path;
@@ -144,8 +143,8 @@ class PngRecorder final : public Recorder {
         }
         if (last_.empty()) {
             output_.abandon();
-            error = showable(path_) +
-                    ": no frame was presented, so there is no last frame to write";
+            error =
+                showable(path_) + ": no frame was presented, so there is no last frame to write";
             return false;
         }
         return write_picture(output_, last_.data(), mode13h_width, mode13h_height, error);

@@ -1,7 +1,7 @@
 // Every presented frame as its mode 13h palette indices, one after another.
 #include "platform/mode13h.h"
-#include "platform/recorder.h"
 #include "platform/output_file.h"
+#include "platform/recorder.h"
 
 namespace pc::record {
 namespace {

@@ -9,11 +9,19 @@ std::unique_ptr<Recorder> make_recorder(const Settings& settings, std::string& e
     std::unique_ptr<Recorder> r;
     const char* format = "";
     switch (settings.recording_format) {
-    case RecordingFormat::raw: r = make_raw_recorder(), format = "raw"; break;
-    case RecordingFormat::png: r = load_png_recorder(), format = "PNG"; break;
-    case RecordingFormat::gif: r = load_gif_recorder(), format = "GIF"; break;
+    case RecordingFormat::raw:
+        r = make_raw_recorder(), format = "raw";
+        break;
+    case RecordingFormat::png:
+        r = load_png_recorder(), format = "PNG";
+        break;
+    case RecordingFormat::gif:
+        r = load_gif_recorder(), format = "GIF";
+        break;
     }
-    if (!r) error = showable(settings.recording) + ": " + format + " recording is not part of this build";
+    if (!r)
+        error =
+            showable(settings.recording) + ": " + format + " recording is not part of this build";
     return r;
 }
 

@@ -111,7 +111,7 @@ std::uint8_t dominant(const std::uint8_t* image, int x0, int x1, int y0, int y1)
 } // namespace
 
 void sample(const std::uint8_t* image, const Layout& layout,
-                   const std::array<std::uint32_t, 256>& colours, std::vector<Cell>& cells) {
+            const std::array<std::uint32_t, 256>& colours, std::vector<Cell>& cells) {
     const int l = layout.width, h = layout.height;
     cells.resize(std::size_t(l) * std::size_t(h));
     // Part i of n equal parts of a side of the picture, at least one pixel of it.
@@ -128,7 +128,7 @@ void sample(const std::uint8_t* image, const Layout& layout,
             int x0, x1;
             part(x, l, image_width, x0, x1);
             line[x] = {colours[dominant(image, x0, x1, h0, h1)],
-                        colours[dominant(image, x0, x1, b0, b1)]};
+                       colours[dominant(image, x0, x1, b0, b1)]};
         }
     }
 }
@@ -209,8 +209,7 @@ constexpr int max_rewritten_jump = 3;
 } // namespace
 
 void encode_update(const std::vector<Cell>& before, const std::vector<Cell>& after,
-                      const Layout& layout, ColourDepth depth, Pen& pen,
-                      std::string& output) {
+                   const Layout& layout, ColourDepth depth, Pen& pen, std::string& output) {
     Encoder k{depth, pen, output};
     const bool all_of_it = before.size() != after.size();
     if (all_of_it) {

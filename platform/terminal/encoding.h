@@ -41,7 +41,7 @@ struct Cell {
 // The 320x200 frame onto the picture's width x height cells. Reducing, each half cell takes
 // the commonest colour of its area other than the background; enlarging, the nearest pixel.
 void sample(const std::uint8_t* image, const Layout& layout,
-                   const std::array<std::uint32_t, 256>& colours, std::vector<Cell>& cells);
+            const std::array<std::uint32_t, 256>& colours, std::vector<Cell>& cells);
 
 // The colours in force on the terminal, carried from one update to the next; -1: not one of
 // ours (the terminal's default, or unknown).
@@ -53,7 +53,6 @@ struct Pen {
 // laid out by layout. An empty before stands for a screen whose content is unknown: it is
 // cleared and the whole picture written. Nothing is appended when nothing changed.
 void encode_update(const std::vector<Cell>& before, const std::vector<Cell>& after,
-                      const Layout& layout, ColourDepth depth, Pen& pen,
-                      std::string& output);
+                   const Layout& layout, ColourDepth depth, Pen& pen, std::string& output);
 
 } // namespace pc::terminal

@@ -3,8 +3,6 @@
 
 namespace pc {
 
-std::unique_ptr<Display> make_window_display() {
-    return nullptr;
-}
+std::unique_ptr<Display> make_window_display() { return nullptr; }
 
 } // namespace pc

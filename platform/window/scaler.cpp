@@ -33,8 +33,7 @@ void prepare_scaler(Scaler& e, const Rect& rect) {
 
 Rect window_zone(const Scaler& e, const Zone& z) {
     if (is_empty(z)) return {e.rect.x, e.rect.y, 0, 0};
-    int g = e.first_column[std::size_t(z.left)],
-        d = e.first_column[std::size_t(z.right)];
+    int g = e.first_column[std::size_t(z.left)], d = e.first_column[std::size_t(z.right)];
     int h = e.first_row[std::size_t(z.top)], b = e.first_row[std::size_t(z.bottom)];
     return {e.rect.x + g, e.rect.y + h, d - g, b - h};
 }

@@ -86,7 +86,7 @@ inline int first_different(const std::uint8_t* a, const std::uint8_t* b, int x) 
 // pixels along its edges in a frame, a small part of the box around it.
 template <typename Pixel>
 Zone write_changes(const Scaler& e, std::uint8_t* last, const std::uint8_t* after,
-                       const Pixel* colours, std::uint8_t* pixels, int step) {
+                   const Pixel* colours, std::uint8_t* pixels, int step) {
     Zone z{image_width, image_height, 0, 0};
     for (int y = 0; y < image_height; ++y) {
         std::uint8_t* a = last + y * image_width;
@@ -96,8 +96,7 @@ Zone write_changes(const Scaler& e, std::uint8_t* last, const std::uint8_t* afte
         z.bottom = y + 1;
         int top = e.rect.y + e.first_row[std::size_t(y)];
         int bottom = e.rect.y + e.first_row[std::size_t(y) + 1];
-        for (int x = first_different(a, b, 0); x < image_width;
-             x = first_different(a, b, x)) {
+        for (int x = first_different(a, b, 0); x < image_width; x = first_different(a, b, x)) {
             int start = x;
             while (x < image_width && a[x] != b[x]) ++x;
             std::memcpy(a + start, b + start, std::size_t(x - start));
@@ -109,7 +108,7 @@ Zone write_changes(const Scaler& e, std::uint8_t* last, const std::uint8_t* afte
             // Each pixel straight down every row it lands on, with no copy call a row: a run is
             // a few pixels, and the time goes in reaching rows that lie far apart.
             auto* row_start = pixels + std::ptrdiff_t(top) * step +
-                                std::ptrdiff_t(e.rect.x + g) * std::ptrdiff_t(sizeof(Pixel));
+                              std::ptrdiff_t(e.rect.x + g) * std::ptrdiff_t(sizeof(Pixel));
             const std::uint16_t* column = e.column.data() + g;
             for (int i = 0; i < n; ++i) {
                 Pixel c = colours[b[column[i]]];
@@ -124,7 +123,7 @@ Zone write_changes(const Scaler& e, std::uint8_t* last, const std::uint8_t* afte
 // Paints everything of a window of the given size outside the frame.
 template <typename Pixel>
 void write_bars(const Scaler& e, int width, int height, Pixel black, std::uint8_t* pixels,
-                  int step) {
+                int step) {
     const Rect& c = e.rect;
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<Pixel*>(pixels + std::ptrdiff_t(y) * step);

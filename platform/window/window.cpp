@@ -62,7 +62,7 @@ bool gl_on_cpu(SDL_Renderer* render) {
     constexpr unsigned int gl_renderer = 0x1F01;
     auto name = reinterpret_cast<const char*>(chain(gl_renderer));
     return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
-                   std::strstr(name, "Software Rasterizer"));
+                    std::strstr(name, "Software Rasterizer"));
 }
 
 // GL reaches a GPU only through a device node; with none, all it could offer is a rasteriser
@@ -97,7 +97,8 @@ void watch_server(const char* name) {
     if (!x) return;
     using Handler = int (*)(void*);
     using SetHandler = Handler (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(x, "XSetIOErrorHandler"))) set(on_server_lost);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x, "XSetIOErrorHandler")))
+        set(on_server_lost);
     dlclose(x);
 }
 
@@ -134,10 +135,10 @@ class Window final : public Display {
         if (settings.fullscreen) options |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (gl_useful())
             window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       size.width, size.height, options | SDL_WINDOW_OPENGL);
+                                      size.width, size.height, options | SDL_WINDOW_OPENGL);
         if (!window)
             window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       size.width, size.height, options);
+                                      size.width, size.height, options);
         if (!window) return fail("cannot open a window", error);
         if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
         if (!choose_drawing()) return fail("cannot draw in the window", error);
@@ -177,8 +178,7 @@ class Window final : public Display {
         for (;;) {
             auto now = clock::now();
             if (now >= deadline) break;
-            auto rest =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+            auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
             if (rest.count() < 1) {
                 // Less than the event wait can measure: the last stretch is a plain sleep.
                 sleep_until(deadline);
@@ -255,15 +255,16 @@ class Window final : public Display {
         bool wayland_joignable = w && *w && (w[0] == '/' || (directory && *directory));
         if (wayland_joignable) {
             drivers += drivers.empty() ? "wayland" : ",wayland";
-            where += std::string(where.empty() ? " on " : " or ") + "Wayland display " + showable(w);
+            where +=
+                std::string(where.empty() ? " on " : " or ") + "Wayland display " + showable(w);
         } else if (w && *w && drivers.empty()) {
             error = "window: cannot open a window on Wayland display " + showable(w) +
-                     ": XDG_RUNTIME_DIR is unset";
+                    ": XDG_RUNTIME_DIR is unset";
             return false;
         }
         if (drivers.empty()) {
             error = "window: cannot open a window: no display server (DISPLAY and "
-                     "WAYLAND_DISPLAY are unset)";
+                    "WAYLAND_DISPLAY are unset)";
             return false;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -343,7 +344,8 @@ class Window final : public Display {
     }
 
     template <typename Pixel>
-    Zone write(SDL_Surface* s, bool whole, const std::uint8_t* image, const Pixel* c, Pixel background_colour) {
+    Zone write(SDL_Surface* s, bool whole, const std::uint8_t* image, const Pixel* c,
+               Pixel background_colour) {
         auto* pixels = static_cast<std::uint8_t*>(s->pixels);
         if (!whole) return write_changes(scaler, last.data(), image, c, pixels, s->pitch);
         write_bars(scaler, s->w, s->h, background_colour, pixels, s->pitch);

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Case, RetraceWait,
                          testing::Values(Case{{0x08}, 1}, // already in the retrace: back at once
                                          Case{{0xFF}, 1}, // other bits do not matter
                                          Case{{0x00, 0x01, 0xF7, 0x09},
-                                             4}, // only bit 3 ends the wait
+                                              4}, // only bit 3 ends the wait
                                          Case{{0x00, 0x00, 0x08, 0x08}, 3}));
 
 } // namespace

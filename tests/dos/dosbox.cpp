@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 
 std::string fresh_drive(const std::string& name) {
     std::string d = support::temporary_directory(name);
-    for (const char* f : {"WIRECUBE.EXE", "FACECUBE.EXE", "CULLCUBE.EXE", "FAULT.EXE",
-                          "CTRLC.EXE"})
+    for (const char* f : {"WIRECUBE.EXE", "FACECUBE.EXE", "CULLCUBE.EXE", "FAULT.EXE", "CTRLC.EXE"})
         fs::copy_file(std::string(CUBES_DOS_DIR) + "/" + f, d + "/" + f);
     fs::copy_file(CUBES_SCREEN_COM, d + "/SCREEN.COM");
     fs::copy_file(CUBES_SQUEEZE_COM, d + "/SQUEEZE.COM");

@@ -76,8 +76,8 @@ const Case* current = nullptr;
 // What the settings checker says of a case: the line the program must print, or "" for none.
 std::string expected_line(const Case& c) {
     auto get = [](const char* name) -> const char* {
-        const char* const* v = std::string(name) == "CUBES_FRAMES" ? &current->frames
-                                                                    : &current->record;
+        const char* const* v =
+            std::string(name) == "CUBES_FRAMES" ? &current->frames : &current->record;
         return *v;
     };
     current = &c;
@@ -105,12 +105,8 @@ void expect_line_after(const dos_test::Screen& screen, const std::string& before
 // a good one runs (no frame at all, a recording of none).
 TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
     const Case cases[] = {
-        {"36O", nullptr, 2},
-        {"-1", nullptr, 2},
-        {"18446744073709551616", nullptr, 2},
-        {"1", "C:\\TOUR.PNG", 2},
-        {nullptr, "RAW", 2},
-        {"0", "C:\\EMPTY.RAW", 0},
+        {"36O", nullptr, 2},      {"-1", nullptr, 2},  {"18446744073709551616", nullptr, 2},
+        {"1", "C:\\TOUR.PNG", 2}, {nullptr, "RAW", 2}, {"0", "C:\\EMPTY.RAW", 0},
     };
     std::string drive = dos_test::fresh_drive("c");
     std::string batch;
@@ -147,7 +143,7 @@ TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
 // with enough it runs.
 TEST_F(DosBoxTest, TooLittleMemorySaysSoOnOneLine) {
     const struct {
-        int kilobytes; // left free for the program by SQUEEZE.COM
+        int kilobytes;    // left free for the program by SQUEEZE.COM
         const char* line; // "": it runs
         int errorlevel;
     } cases[] = {
@@ -159,9 +155,9 @@ TEST_F(DosBoxTest, TooLittleMemorySaysSoOnOneLine) {
     std::string batch = "SET CUBES_FRAMES=1\r\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         batch += "CLS\r\nECHO before case " + std::to_string(i) + "\r\n";
-        batch += dos_test::run_keeping_errorlevel(
-            "SQUEEZE " + std::to_string(cases[i].kilobytes) + " C:\\CULLCUBE.EXE",
-            "MEM" + std::to_string(i));
+        batch += dos_test::run_keeping_errorlevel("SQUEEZE " + std::to_string(cases[i].kilobytes) +
+                                                      " C:\\CULLCUBE.EXE",
+                                                  "MEM" + std::to_string(i));
     }
     run_batch(drive, batch, 60);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -198,9 +194,9 @@ TEST_F(DosBoxTest, ACharacterOnRedirectedInputEndsTheRunAtOnce) {
 
 // Where main lies in the image of FAULT.EXE, linked at 0 as the image is: [first, end).
 std::pair<unsigned, unsigned> main_of_fault(const support::XServer& x) {
-    std::string line = support::command(
-        x.display,
-        std::string("nm -S --defined-only '") + CUBES_DOS_DIR + "/fault.elf' | grep ' main$'");
+    std::string line =
+        support::command(x.display, std::string("nm -S --defined-only '") + CUBES_DOS_DIR +
+                                        "/fault.elf' | grep ' main$'");
     unsigned first = 0, size = 0;
     if (std::sscanf(line.c_str(), "%x %x", &first, &size) != 2) return {0, 0};
     return {first, first + size};
@@ -245,9 +241,8 @@ struct Capture {
 };
 
 Capture capture(const support::XServer& x, const std::string& window) {
-    std::string raw =
-        support::command(x.display, "timeout -s KILL 3 import -window " + window +
-                                         " -depth 8 rgb:-");
+    std::string raw = support::command(x.display, "timeout -s KILL 3 import -window " + window +
+                                                      " -depth 8 rgb:-");
     if (raw.size() != pc::mode13h_size * 3) return {};
     return {std::vector<std::uint8_t>(raw.begin(), raw.end())};
 }

@@ -11,9 +11,9 @@ namespace dos_test {
 std::vector<std::uint8_t> linux_turn(const std::string& program) {
     std::string path = support::temporary_directory("linux") + "/turn.raw";
     auto r = support::run(support::launch(program, {{"CUBES_DISPLAY", "none"},
-                                                     {"CUBES_FRAMES", std::to_string(turn)},
-                                                     {"CUBES_REFRESH", "0"},
-                                                     {"CUBES_RECORD", path}}));
+                                                    {"CUBES_FRAMES", std::to_string(turn)},
+                                                    {"CUBES_REFRESH", "0"},
+                                                    {"CUBES_RECORD", path}}));
     if (r.exit_status != 0) return {};
     return support::read_file(path);
 }

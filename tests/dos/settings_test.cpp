@@ -35,9 +35,9 @@ Read read_dos(const char* frames, const char* record) {
 }
 
 TEST(DosSettings, FramesAreCheckedAndWordedAsTheStandInChecksThem) {
-    for (const char* v : {"0", "360", "007", "18446744073709551615", "18446744073709551616",
-                          "99999999999999999999", "", "-1", "+1", " 1", "1 ", "1.5", "36O",
-                          "0x10", "ab'c", "\t", "\xe9t\xe9"}) {
+    for (const char* v :
+         {"0", "360", "007", "18446744073709551615", "18446744073709551616", "99999999999999999999",
+          "", "-1", "+1", " 1", "1 ", "1.5", "36O", "0x10", "ab'c", "\t", "\xe9t\xe9"}) {
         SCOPED_TRACE(std::string("CUBES_FRAMES='") + v + "'");
         Read d = read_dos(v, nullptr);
         pc::Settings linux_settings;
@@ -64,7 +64,7 @@ TEST(DosSettings, RecordingIsARawFileInEitherCase) {
         const char* path;
         bool ok;
     } cases[] = {
-        {"C:\\TOUR.RAW", true}, {"tour.raw", true},   {"A:T.Raw", true},   {".raw", false},
+        {"C:\\TOUR.RAW", true},  {"tour.raw", true},   {"A:T.Raw", true},   {".raw", false},
         {"C:\\TOUR.PNG", false}, {"C:\\T.GIF", false}, {"C:\\TOUR", false}, {"C:\\RAW", false},
         {"T.RAW ", false},       {"T.RAW\\", false},
     };

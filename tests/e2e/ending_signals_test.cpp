@@ -107,9 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                          testing::Values(SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                                          SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
                                          SIGRTMAX),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return signal_name(i.param);
-                         });
+                         [](const testing::TestParamInfo<int>& i) { return signal_name(i.param); });
 
 class EndingSignalAtTerminal : public testing::TestWithParam<int> {};
 
@@ -126,18 +124,16 @@ TEST_P(EndingSignalAtTerminal, GivesTheTerminalBack) {
     EXPECT_TRUE(support::whole_raw("cullcube", support::read_file(e.directory + "/tour.raw")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAtTerminal, testing::Values(SIGQUIT, SIGUSR1, SIGALRM),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return signal_name(i.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAtTerminal,
+                         testing::Values(SIGQUIT, SIGUSR1, SIGALRM),
+                         [](const testing::TestParamInfo<int>& i) { return signal_name(i.param); });
 
 TEST(Limits, TheProcessorTimeLimitEndsTheRunWithTheRecordingComplete) {
     // ulimit -t: SIGXCPU at the soft limit, SIGKILL at the hard one, well after.
     std::string directory = support::temporary_directory("cpu_limit");
     std::string raw = directory + "/tour.raw";
-    auto l = support::launch("facecube", {{"CUBES_DISPLAY", "none"},
-                                          {"CUBES_REFRESH", "0"},
-                                          {"CUBES_RECORD", raw}});
+    auto l = support::launch(
+        "facecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_REFRESH", "0"}, {"CUBES_RECORD", raw}});
     l.limits = {{RLIMIT_CPU, rlimit{1, 30}}};
     l.seconds_limit = 40;
     auto r = support::run(l);
@@ -207,7 +203,8 @@ TEST(StuckTerminal, ASecondSignalEndsTheProgramPromptlyAndSaysWhatIsLeft) {
     ASSERT_TRUE(ended) << "still blocked on the terminal";
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     EXPECT_EQ(support::read_text(e.directory + "/exit_status"), "130\n");
-    EXPECT_EQ(support::read_text(e.directory + "/after"), support::read_text(e.directory + "/before"));
+    EXPECT_EQ(support::read_text(e.directory + "/after"),
+              support::read_text(e.directory + "/before"));
     // What was recorded so far stays, under the name the one line gives.
     auto names = left(e.directory);
     ASSERT_EQ(names.size(), 1u);

@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
+#include "tests/support/golden.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
-#include "tests/support/golden.h"
 #include "tests/support/x_server.h"
 
 namespace {
 
-using support::run;
 using support::Launch;
+using support::run;
 
 using support::files;
 
@@ -38,8 +38,8 @@ class DisplayUnavailable : public testing::TestWithParam<Display> {};
 TEST_P(DisplayUnavailable, SaysSoOnOneLineAndLeavesNoRecording) {
     // No display server, standard output a pipe: neither a window nor a terminal can open.
     std::string directory = support::temporary_directory(std::string("display_") + GetParam().mode);
-    auto r = run(support::launch(
-        "facecube", {{"CUBES_DISPLAY", GetParam().mode}, {"CUBES_RECORD", directory + "/tour.raw"}}));
+    auto r = run(support::launch("facecube", {{"CUBES_DISPLAY", GetParam().mode},
+                                              {"CUBES_RECORD", directory + "/tour.raw"}}));
     EXPECT_EQ(r.exit_status, 1);
     one_line(r, "facecube", GetParam().name);
     EXPECT_EQ(r.output, "") << "the screen was touched";
@@ -67,17 +67,17 @@ TEST(RecordingUnavailable, EachCauseIsNamedOnOneLine) {
     };
     for (const auto& c : cases) {
         auto r = run(support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
-                                                     {"CUBES_REFRESH", "0"},
-                                                     {"CUBES_FRAMES", "5"},
-                                                     {"CUBES_RECORD", c.path}}));
+                                                  {"CUBES_REFRESH", "0"},
+                                                  {"CUBES_FRAMES", "5"},
+                                                  {"CUBES_RECORD", c.path}}));
         EXPECT_EQ(r.exit_status, 1) << c.path;
         one_line(r, "wirecube", c.path + ": ");
         one_line(r, "wirecube", c.cause);
     }
     // A directory the user cannot write (root writes anywhere, so only for others).
     if (geteuid() != 0) {
-        auto r = run(support::launch(
-            "wirecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", directory + "/locked/x.raw"}}));
+        auto r = run(support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
+                                                  {"CUBES_RECORD", directory + "/locked/x.raw"}}));
         EXPECT_EQ(r.exit_status, 1);
         one_line(r, "wirecube", "Permission denied");
     }
@@ -106,17 +106,17 @@ TEST(DiskFull, TheRecordingFailsOnOneLineAndNoPartialFileStays) {
     for (const char* program : {"wirecube", "cullcube"}) {
         std::string raw = disk.path + "/tour.raw";
         auto r = run(support::launch(program, {{"CUBES_DISPLAY", "none"},
-                                                    {"CUBES_REFRESH", "0"},
-                                                    {"CUBES_FRAMES", "40"},
-                                                    {"CUBES_RECORD", raw}}));
+                                               {"CUBES_REFRESH", "0"},
+                                               {"CUBES_FRAMES", "40"},
+                                               {"CUBES_RECORD", raw}}));
         EXPECT_EQ(r.exit_status, 1);
         one_line(r, program, raw + ": write failed: No space left on device");
         EXPECT_TRUE(files(disk.path).empty()) << files(disk.path)[0];
         // Room for a short recording: the same disk takes it whole.
         r = run(support::launch(program, {{"CUBES_DISPLAY", "none"},
-                                               {"CUBES_REFRESH", "0"},
-                                               {"CUBES_FRAMES", "3"},
-                                               {"CUBES_RECORD", raw}}));
+                                          {"CUBES_REFRESH", "0"},
+                                          {"CUBES_FRAMES", "3"},
+                                          {"CUBES_RECORD", raw}}));
         EXPECT_EQ(r.exit_status, 0) << r.errors;
         auto bytes = support::read_file(raw);
         ASSERT_EQ(bytes.size(), 3u * 64000);
@@ -132,9 +132,9 @@ TEST(StandardStreams, AHeadlessRunNeedsNoStandardOutput) {
         std::string directory = support::temporary_directory("closed_output");
         std::string raw = directory + "/tour.raw";
         auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
-                                               {"CUBES_REFRESH", "0"},
-                                               {"CUBES_FRAMES", "4"},
-                                               {"CUBES_RECORD", raw}});
+                                              {"CUBES_REFRESH", "0"},
+                                              {"CUBES_FRAMES", "4"},
+                                              {"CUBES_RECORD", raw}});
         l.output = output;
         auto r = run(l);
         EXPECT_EQ(r.exit_status, 0) << r.errors;
@@ -167,9 +167,9 @@ TEST(DisplayServerLost, TheRecordingIsCompletedAndTheCauseSaidOnOneLine) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             server.kill_server();
         });
-        auto l = support::launch(program, {{"DISPLAY", server.display},
-                                           {"CUBES_DISPLAY", "window"},
-                                           {"CUBES_RECORD", gif}});
+        auto l = support::launch(
+            program,
+            {{"DISPLAY", server.display}, {"CUBES_DISPLAY", "window"}, {"CUBES_RECORD", gif}});
         l.seconds_limit = 20;
         auto r = run(l);
         killing.join();

@@ -22,8 +22,8 @@ class JobControl : public testing::Test {
 
 // The shell is back: its prompt under the job's notice.
 bool shell_back(InTerminal& e) {
-    return support::wait_until([&] { return e.t.capture(false).find("Stopped") != std::string::npos; },
-                               10s);
+    return support::wait_until(
+        [&] { return e.t.capture(false).find("Stopped") != std::string::npos; }, 10s);
 }
 
 // Every cell of the pane is the picture's: blank or a half block, no text of anyone else's.
@@ -48,8 +48,10 @@ testing::AssertionResult only_the_picture(const std::string& pane) {
 void given_back(InTerminal& e) {
     EXPECT_EQ(e.t.format("#{alternate_on} #{cursor_flag}"), "0 1");
     e.t.line("stty -g > now");
-    ASSERT_TRUE(support::wait_until([&] { return !support::read_text(e.directory + "/now").empty(); }));
-    EXPECT_EQ(support::read_text(e.directory + "/now"), support::read_text(e.directory + "/before"));
+    ASSERT_TRUE(
+        support::wait_until([&] { return !support::read_text(e.directory + "/now").empty(); }));
+    EXPECT_EQ(support::read_text(e.directory + "/now"),
+              support::read_text(e.directory + "/before"));
     unlink((e.directory + "/now").c_str());
 }
 

@@ -68,7 +68,7 @@ TEST_P(Long, AMillionFramesKeepTheMemoryOfTheFirstThousand) {
     EXPECT_GT(samples, 5) << "the run was too short to watch";
     // Eight bytes a frame would come to eight megabytes; a few pages are the allocator's noise.
     EXPECT_LE(peak, start + 64) << "anonymous memory " << start << " KB at the start, peak " << peak
-                               << " KB, last " << last_one << " KB";
+                                << " KB, last " << last_one << " KB";
 }
 
 TEST_P(Long, MemcheckFindsNothingInAFullTurn) {
@@ -76,9 +76,9 @@ TEST_P(Long, MemcheckFindsNothingInAFullTurn) {
     if (access(valgrind, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
     std::string directory = support::temporary_directory(std::string("memcheck_") + GetParam());
     auto l = support::launch(valgrind, {{"CUBES_DISPLAY", "none"},
-                                         {"CUBES_REFRESH", "0"},
-                                         {"CUBES_FRAMES", "360"},
-                                         {"CUBES_RECORD", directory + "/tour.raw"}});
+                                        {"CUBES_REFRESH", "0"},
+                                        {"CUBES_FRAMES", "360"},
+                                        {"CUBES_RECORD", directory + "/tour.raw"}});
     l.arguments = {"--quiet",
                    "--error-exitcode=99",
                    "--leak-check=full",

@@ -66,28 +66,30 @@ TEST_P(Message, ShowsOutsideTextEscapedOnOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, Message,
-    testing::Values(
-        Case{"recording_path",
-             "cullcube",
-             {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", "{d}/absent" + hostile + "/x.raw"}},
-             "cullcube: {d}/absent"},
-        Case{"recording_gif",
-             "facecube",
-             {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", "{d}/" + hostile + "/x.gif"}},
-             "facecube: {d}/"},
-        Case{"display_name",
-             "wirecube",
-             {{"CUBES_DISPLAY", "window"}, {"DISPLAY", ":97" + hostile}},
-             "wirecube: window: "},
-        Case{"wayland_name",
-             "wirecube",
-             {{"CUBES_DISPLAY", "window"}, {"WAYLAND_DISPLAY", "w" + hostile}, {"XDG_RUNTIME_DIR", ""}},
-             "wirecube: window: "},
-        Case{"program_name", "symlink", {{"CUBES_FRAMES", "abc"}}, "cube\\x1b]2;"},
-        Case{"program_name_no_frame",
-             "symlink",
-             {{"LD_PRELOAD", CUBES_FAILING_MALLOC}},
-             "cube\\x1b]2;"}),
+    testing::Values(Case{"recording_path",
+                         "cullcube",
+                         {{"CUBES_DISPLAY", "none"},
+                          {"CUBES_RECORD", "{d}/absent" + hostile + "/x.raw"}},
+                         "cullcube: {d}/absent"},
+                    Case{"recording_gif",
+                         "facecube",
+                         {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", "{d}/" + hostile + "/x.gif"}},
+                         "facecube: {d}/"},
+                    Case{"display_name",
+                         "wirecube",
+                         {{"CUBES_DISPLAY", "window"}, {"DISPLAY", ":97" + hostile}},
+                         "wirecube: window: "},
+                    Case{"wayland_name",
+                         "wirecube",
+                         {{"CUBES_DISPLAY", "window"},
+                          {"WAYLAND_DISPLAY", "w" + hostile},
+                          {"XDG_RUNTIME_DIR", ""}},
+                         "wirecube: window: "},
+                    Case{"program_name", "symlink", {{"CUBES_FRAMES", "abc"}}, "cube\\x1b]2;"},
+                    Case{"program_name_no_frame",
+                         "symlink",
+                         {{"LD_PRELOAD", CUBES_FAILING_MALLOC}},
+                         "cube\\x1b]2;"}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 TEST(ProgressLine, ShowsThePathEscaped) {
@@ -96,17 +98,18 @@ TEST(ProgressLine, ShowsThePathEscaped) {
     std::string directory = support::temporary_directory("progress");
     support::Tmux t(200, 24);
     // Typed, the escapes would be keys: the shell makes them from its $'...' quoting.
-    std::string path = support::quoted(directory + "/t") +
-                       "$'\\e]2;retitled\\a\\e[2J\\r\\nfake line\\x7f'.raw";
-    t.line("printf '\\033]2;before\\007'; CUBES_DISPLAY=none CUBES_FRAMES=20 CUBES_RECORD=" +
-           path + " " + support::quoted(support::program_path("cullcube")) +
-           "; echo status $? > " + support::quoted(directory + "/status"));
-    ASSERT_TRUE(support::wait_until(
-        [&] { return !support::read_text(directory + "/status").empty(); }));
+    std::string path =
+        support::quoted(directory + "/t") + "$'\\e]2;retitled\\a\\e[2J\\r\\nfake line\\x7f'.raw";
+    t.line("printf '\\033]2;before\\007'; CUBES_DISPLAY=none CUBES_FRAMES=20 CUBES_RECORD=" + path +
+           " " + support::quoted(support::program_path("cullcube")) + "; echo status $? > " +
+           support::quoted(directory + "/status"));
+    ASSERT_TRUE(
+        support::wait_until([&] { return !support::read_text(directory + "/status").empty(); }));
     EXPECT_EQ(support::read_text(directory + "/status"), "status 0\n");
     EXPECT_EQ(t.format("#{pane_title}"), "before") << "the terminal was retitled";
     std::string pane = t.tmux("capture-pane -p -J");
-    EXPECT_NE(pane.find("cullcube: recording " + directory + "/t\\x1b]2;retitled"), std::string::npos)
+    EXPECT_NE(pane.find("cullcube: recording " + directory + "/t\\x1b]2;retitled"),
+              std::string::npos)
         << pane;
     EXPECT_NE(pane.find("fake line\\x7f.raw: 20 of 20 frames"), std::string::npos) << pane;
 }

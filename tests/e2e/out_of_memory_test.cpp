@@ -60,18 +60,16 @@ TEST_P(OutOfMemory, EveryFailingAllocationEndsOnOneLineLeavingNothing) {
     EXPECT_LT(n, most_allocations) << "never ran to its end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, OutOfMemory,
-                         testing::Values(Sweep{"wirecube", "tour.raw"},
-                                         Sweep{"facecube", "tour.gif"},
-                                         Sweep{"cullcube", "last.png"},
-                                         Sweep{"cullcube", "f%03d.png"}),
-                         [](const testing::TestParamInfo<Sweep>& i) {
-                             std::string name = std::string(i.param.program) + "_" +
-                                                i.param.recording;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OutOfMemory,
+    testing::Values(Sweep{"wirecube", "tour.raw"}, Sweep{"facecube", "tour.gif"},
+                    Sweep{"cullcube", "last.png"}, Sweep{"cullcube", "f%03d.png"}),
+    [](const testing::TestParamInfo<Sweep>& i) {
+        std::string name = std::string(i.param.program) + "_" + i.param.recording;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 TEST(OutOfMemoryAtTerminal, EveryFailingAllocationGivesTheTerminalBack) {
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
@@ -79,7 +77,8 @@ TEST(OutOfMemoryAtTerminal, EveryFailingAllocationGivesTheTerminalBack) {
     for (; n < most_allocations; n++) {
         support::InTerminal e("terminal_out_of_memory",
                               "CUBES_FRAMES=5 CUBES_REFRESH=0 CUBES_RECORD=tour.gif "
-                              "LD_PRELOAD=" + support::quoted(CUBES_FAILING_MALLOC) +
+                              "LD_PRELOAD=" +
+                                  support::quoted(CUBES_FAILING_MALLOC) +
                                   " FAILING_MALLOC_FROM=" + std::to_string(n),
                               "facecube");
         ASSERT_TRUE(e.finished()) << e.t.capture(false);

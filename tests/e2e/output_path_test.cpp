@@ -60,10 +60,11 @@ TEST(LongName, AFileNameAsLongAsTheSystemAllowsIsRecorded) {
     ASSERT_GT(most, 8);
     for (long length : {most, most - 3, most - 7}) {
         std::string name = std::string(std::size_t(length) - 4, 'n') + ".raw";
-        auto r = support::run(support::launch("cullcube", {{"CUBES_DISPLAY", "none"},
-                                                           {"CUBES_REFRESH", "0"},
-                                                           {"CUBES_FRAMES", "3"},
-                                                           {"CUBES_RECORD", directory + "/" + name}}));
+        auto r =
+            support::run(support::launch("cullcube", {{"CUBES_DISPLAY", "none"},
+                                                      {"CUBES_REFRESH", "0"},
+                                                      {"CUBES_FRAMES", "3"},
+                                                      {"CUBES_RECORD", directory + "/" + name}}));
         EXPECT_EQ(r.exit_status, 0) << length << ": " << r.errors;
         EXPECT_EQ(files(directory), std::vector<std::string>{name});
         EXPECT_TRUE(support::whole_raw("cullcube", support::read_file(directory + "/" + name)));

@@ -5,8 +5,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "tests/support/run.h"
 #include "tests/support/golden.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -115,7 +115,8 @@ TEST(Headless, AnUnseenEndlessRunSaysSoOnOneLine) {
     EXPECT_NE(r.errors.find("Ctrl-C"), std::string::npos) << r.errors;
     EXPECT_NE(r.errors.find("CUBES_DISPLAY=terminal"), std::string::npos) << r.errors;
 
-    auto counted = run(support::launch("cullcube", {{"CUBES_FRAMES", "3"}, {"CUBES_REFRESH", "0"}}));
+    auto counted =
+        run(support::launch("cullcube", {{"CUBES_FRAMES", "3"}, {"CUBES_REFRESH", "0"}}));
     EXPECT_EQ(counted.exit_status, 0);
     EXPECT_EQ(counted.errors, "");
 }
@@ -143,15 +144,14 @@ TEST_P(SettingRefused, ExitsTwoWithOneLineBeforeAnythingOpens) {
     EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
-INSTANTIATE_TEST_SUITE_P(Case, SettingRefused,
-                         testing::Values(Refusal{"CUBES_FRAMES", "abc"},
-                                         Refusal{"CUBES_DISPLAY", "vga"},
-                                         Refusal{"CUBES_REFRESH", "-70"},
-                                         Refusal{"CUBES_RECORD", "/tmp/x.bmp"},
-                                         Refusal{"CUBES_ASPECT", ""}, Refusal{"CUBES_FULLSCREEN", "2"}),
-                         [](const testing::TestParamInfo<Refusal>& i) {
-                             return std::string(i.param.name + 6) + std::to_string(i.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Case, SettingRefused,
+    testing::Values(Refusal{"CUBES_FRAMES", "abc"}, Refusal{"CUBES_DISPLAY", "vga"},
+                    Refusal{"CUBES_REFRESH", "-70"}, Refusal{"CUBES_RECORD", "/tmp/x.bmp"},
+                    Refusal{"CUBES_ASPECT", ""}, Refusal{"CUBES_FULLSCREEN", "2"}),
+    [](const testing::TestParamInfo<Refusal>& i) {
+        return std::string(i.param.name + 6) + std::to_string(i.index);
+    });
 
 TEST(Failures, ARecordingThatCannotBeCreatedStopsTheRun) {
     std::string raw = support::temporary_directory("absent") + "/pas/la/x.raw";

@@ -6,9 +6,9 @@
 #include <csignal>
 #include <filesystem>
 
+#include "tests/support/golden.h"
 #include "tests/support/images.h"
 #include "tests/support/run.h"
-#include "tests/support/golden.h"
 
 namespace {
 

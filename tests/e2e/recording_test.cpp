@@ -100,8 +100,7 @@ TEST_P(Recording, PngWithoutAFieldHoldsTheLastFrame) {
     EXPECT_TRUE(p.image == raw[30]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Three, Recording,
-                         testing::Values("wirecube", "facecube", "cullcube"));
+INSTANTIATE_TEST_SUITE_P(Three, Recording, testing::Values("wirecube", "facecube", "cullcube"));
 
 // The names the C library gives the pattern are the names of the files.
 TEST(Png, APathWithAFieldGivesOneFilePerFrame) {
@@ -131,8 +130,8 @@ TEST(Png, APathWithAFieldGivesOneFilePerFrame) {
 
 // What a failed recording must look like: one line naming the file and the cause, status 1,
 // and nothing left that looks finished.
-void fails_cleanly(const support::Result& r, const std::string& program,
-                       const std::string& file, const std::string& cause) {
+void fails_cleanly(const support::Result& r, const std::string& program, const std::string& file,
+                   const std::string& cause) {
     EXPECT_EQ(r.exit_status, 1) << r.errors;
     EXPECT_EQ(rows(r.errors), 1) << r.errors;
     EXPECT_EQ(r.errors.rfind(program + ": " + file + ": ", 0), 0u) << r.errors;
@@ -141,7 +140,7 @@ void fails_cleanly(const support::Result& r, const std::string& program,
 
 struct Path {
     const char* name;
-    const char* path;  // under the test's directory unless it starts with /
+    const char* path; // under the test's directory unless it starts with /
     const char* file; // the file the message must name, likewise
     const char* cause;
 };
@@ -161,11 +160,11 @@ TEST_P(BadPath, StopsBeforeTheRunWithTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(Case, BadPath,
                          testing::Values(Path{"GifUnderAFile", "/dev/null/tour.gif",
-                                                "/dev/null/tour.gif", "Not a directory"},
+                                              "/dev/null/tour.gif", "Not a directory"},
                                          Path{"PngInAMissingDirectory", "absent/image.png",
-                                                "absent/image.png", "No such file or directory"},
+                                              "absent/image.png", "No such file or directory"},
                                          Path{"FramesInAMissingDirectory", "absent/f%03d.png",
-                                                "absent/f000.png", "No such file or directory"}),
+                                              "absent/f000.png", "No such file or directory"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A full disk, met three ways: the device that is always full, a small file system that fills
@@ -233,13 +232,12 @@ TEST_P(DiskFull, FailsSayingSoAndLeavesNothingHalfWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Case, DiskFull,
-    testing::Values(
-        Disk{"GifOnDevFull", Solid::device, "full.gif", "No space left on device"},
-        Disk{"PngOnDevFull", Solid::device, "full.png", "No space left on device"},
-        Disk{"GifOnTmpfs", Solid::tmpfs, "tour.gif", "No space left on device"},
-        Disk{"FramesOnTmpfs", Solid::tmpfs, "f%03d.png", "No space left on device"},
-        Disk{"GifOverSizeLimit", Solid::limit, "tour.gif", "File too large", 48 * 1024},
-        Disk{"PngOverSizeLimit", Solid::limit, "image.png", "File too large", 512}),
+    testing::Values(Disk{"GifOnDevFull", Solid::device, "full.gif", "No space left on device"},
+                    Disk{"PngOnDevFull", Solid::device, "full.png", "No space left on device"},
+                    Disk{"GifOnTmpfs", Solid::tmpfs, "tour.gif", "No space left on device"},
+                    Disk{"FramesOnTmpfs", Solid::tmpfs, "f%03d.png", "No space left on device"},
+                    Disk{"GifOverSizeLimit", Solid::limit, "tour.gif", "File too large", 48 * 1024},
+                    Disk{"PngOverSizeLimit", Solid::limit, "image.png", "File too large", 512}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pattern, ABadPatternIsRefusedBeforeAnythingIsWritten) {
@@ -311,7 +309,8 @@ OnTerminal on_terminal(const std::string& program, const Env& env, bool display)
     char buffer[4096];
     ssize_t n;
     // Once the program has ended, the terminal's other side reads as an error.
-    while ((n = read(controller, buffer, sizeof buffer)) > 0) t.write.append(buffer, std::size_t(n));
+    while ((n = read(controller, buffer, sizeof buffer)) > 0)
+        t.write.append(buffer, std::size_t(n));
     int s = 0;
     waitpid(pid, &s, 0);
     t.exit_status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);

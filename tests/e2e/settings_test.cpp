@@ -73,7 +73,6 @@ TEST_P(BadSetting, StopsWithStatusTwoAndOneLineBeforeAnythingOpens) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Three, BadSetting,
-                         testing::Values("wirecube", "facecube", "cullcube"));
+INSTANTIATE_TEST_SUITE_P(Three, BadSetting, testing::Values("wirecube", "facecube", "cullcube"));
 
 } // namespace

@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include "platform/display.h"
-#include "tests/support/run.h"
 #include "tests/support/golden.h"
-#include "tests/support/x_server.h"
 #include "tests/support/in_terminal.h"
+#include "tests/support/run.h"
 #include "tests/support/tmux.h"
+#include "tests/support/x_server.h"
 
 namespace {
 
@@ -101,9 +101,9 @@ TEST(TwoSignals, ASignalDuringTheShutDownEndsTheProgramAtOnce) {
     // Room for two frames: the third, recorded at shut-down, blocks.
     ASSERT_GE(fcntl(pipe_ends.reading, F_SETPIPE_SZ, 2 * 64000), 2 * 64000);
     auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
-                                           {"CUBES_FRAMES", "3"},
-                                           {"CUBES_REFRESH", "0"},
-                                           {"CUBES_RECORD", pipe_ends.path}});
+                                          {"CUBES_FRAMES", "3"},
+                                          {"CUBES_REFRESH", "0"},
+                                          {"CUBES_RECORD", pipe_ends.path}});
     l.signal_after_ms = 800;
     l.signal = SIGTERM;
     l.seconds_limit = 20;
@@ -145,7 +145,8 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrSayWhatIsKept) {
             ASSERT_EQ(names.size(), 1u);
             EXPECT_EQ(names[0].rfind("tour.raw.", 0), 0u) << names[0];
             EXPECT_EQ(r.errors, "facecube: stopped at once: the recording so far is kept, "
-                                "unfinished, in " + directory + "/" + names[0] + "\n");
+                                "unfinished, in " +
+                                    directory + "/" + names[0] + "\n");
             // Whole frames, but maybe not the last.
             auto kept = support::read_file(directory + "/" + names[0]);
             kept.resize(kept.size() / 64000 * 64000);
@@ -161,8 +162,8 @@ TEST(ClosedPipe, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         pipe_ends.reset();
     });
-    auto l = support::launch("wirecube",
-                              {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", directory + "/tube.raw"}});
+    auto l = support::launch(
+        "wirecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", directory + "/tube.raw"}});
     l.seconds_limit = 20;
     auto r = run(l);
     closing.join();
@@ -261,7 +262,8 @@ TEST(TerminalReadOnly, ATerminalOutputThatCannotBeWrittenEndsOnOneLine) {
     InTerminal e("terminal_read_only", "", "cullcube", " 1</dev/tty");
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     EXPECT_EQ(support::read_text(e.directory + "/exit_status"), "1\n");
-    EXPECT_EQ(support::read_text(e.directory + "/after"), support::read_text(e.directory + "/before"));
+    EXPECT_EQ(support::read_text(e.directory + "/after"),
+              support::read_text(e.directory + "/before"));
     std::string errors = support::read_text(e.directory + "/errors");
     EXPECT_EQ(errors.rfind("cullcube: terminal: ", 0), 0u) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
@@ -284,8 +286,8 @@ TEST_P(SignalToWindow, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
     auto [program, sig] = GetParam();
     std::string directory = support::temporary_directory(std::string("window_signal_") + program);
     auto l = support::launch(program, {{"DISPLAY", server.display},
-                                          {"CUBES_DISPLAY", "window"},
-                                          {"CUBES_RECORD", directory + "/tour.raw"}});
+                                       {"CUBES_DISPLAY", "window"},
+                                       {"CUBES_RECORD", directory + "/tour.raw"}});
     l.signal_after_ms = 700;
     l.signal = sig;
     l.seconds_limit = 20;
@@ -299,8 +301,8 @@ TEST_P(SignalToWindow, ASecondSignalEndsItAtOnce) {
     auto [program, sig] = GetParam();
     PipeEnds pipe_ends(support::temporary_directory(std::string("window_two_") + program));
     auto l = support::launch(program, {{"DISPLAY", server.display},
-                                          {"CUBES_DISPLAY", "window"},
-                                          {"CUBES_RECORD", pipe_ends.path}});
+                                       {"CUBES_DISPLAY", "window"},
+                                       {"CUBES_RECORD", pipe_ends.path}});
     l.signal_after_ms = 700;
     l.signal = sig;
     // A hang-up is never the second signal that hurries the end.

@@ -18,18 +18,21 @@ class LibrariesLoaded : public testing::TestWithParam<Loading> {};
 
 TEST_P(LibrariesLoaded, AreOnlyTheOnesTheSettingsAskFor) {
     std::string directory = support::temporary_directory(GetParam().name);
-    std::vector<std::pair<std::string, std::string>> env = {
-        {"CUBES_DISPLAY", "none"}, {"CUBES_REFRESH", "0"}, {"CUBES_FRAMES", "1"},
-        {"LD_DEBUG", "libs"}};
+    std::vector<std::pair<std::string, std::string>> env = {{"CUBES_DISPLAY", "none"},
+                                                            {"CUBES_REFRESH", "0"},
+                                                            {"CUBES_FRAMES", "1"},
+                                                            {"LD_DEBUG", "libs"}};
     if (*GetParam().record) env.push_back({"CUBES_RECORD", directory + "/" + GetParam().record});
     auto r = support::run(support::launch("cullcube", env));
-    bool skipped = r.exit_status == 1 && r.errors.find("not part of this build") != std::string::npos;
+    bool skipped =
+        r.exit_status == 1 && r.errors.find("not part of this build") != std::string::npos;
     if (skipped) GTEST_SKIP() << "this recording is not part of this build";
     ASSERT_EQ(r.exit_status, 0) << r.errors;
     const std::pair<const char*, const char*> libraries[] = {
         {"SDL", "libSDL2"}, {"png", "libpng"}, {"gif", "libgif"}};
     for (auto [key, file] : libraries) {
-        bool loaded = std::regex_search(r.errors, std::regex(std::string("calling init: .*") + file));
+        bool loaded =
+            std::regex_search(r.errors, std::regex(std::string("calling init: .*") + file));
         EXPECT_EQ(loaded, std::string(GetParam().expected) == key) << file;
     }
     EXPECT_TRUE(std::regex_search(r.errors, std::regex("calling init: .*libc\\.so")))
@@ -37,8 +40,7 @@ TEST_P(LibrariesLoaded, AreOnlyTheOnesTheSettingsAskFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Case, LibrariesLoaded,
-                         testing::Values(Loading{"headless", "", ""},
-                                         Loading{"raw", "one.raw", ""},
+                         testing::Values(Loading{"headless", "", ""}, Loading{"raw", "one.raw", ""},
                                          Loading{"png", "one.png", "png"},
                                          Loading{"gif", "one.gif", "gif"}),
                          [](const auto& info) { return std::string(info.param.name); });

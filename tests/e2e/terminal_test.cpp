@@ -11,20 +11,20 @@
 #include <unistd.h>
 
 #include "platform/terminal/encoding.h"
-#include "tests/support/text_screen.h"
-#include "tests/support/run.h"
 #include "tests/support/golden.h"
+#include "tests/support/run.h"
+#include "tests/support/text_screen.h"
 #include "tests/support/tmux.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-using support::wait_until;
 using support::quoted;
 using support::read_text;
 using support::Tmux;
 using support::tmux_present;
+using support::wait_until;
 
 struct Case {
     const char* name;
@@ -35,7 +35,8 @@ struct Case {
 };
 
 // The picture each angle of a turn shows on a terminal of this size.
-std::vector<std::vector<pc::terminal::Cell>> expected_turn(const pc::terminal::Layout& k, pc::terminal::ColourDepth p) {
+std::vector<std::vector<pc::terminal::Cell>> expected_turn(const pc::terminal::Layout& k,
+                                                           pc::terminal::ColourDepth p) {
     auto colours = pc::terminal::terminal_colours(p);
     std::vector<std::vector<pc::terminal::Cell>> turn(360);
     for (int angle = 0; angle < 360; ++angle) {
@@ -45,7 +46,8 @@ std::vector<std::vector<pc::terminal::Cell>> expected_turn(const pc::terminal::L
     return turn;
 }
 
-bool show(const support::TextScreen& e, const pc::terminal::Layout& k, const std::vector<pc::terminal::Cell>& v) {
+bool show(const support::TextScreen& e, const pc::terminal::Layout& k,
+          const std::vector<pc::terminal::Cell>& v) {
     for (int y = 0; y < k.rows; ++y)
         for (int x = 0; x < k.columns; ++x) {
             auto m = e.halves(x, y);
@@ -54,7 +56,8 @@ bool show(const support::TextScreen& e, const pc::terminal::Layout& k, const std
                 if (m.first != -1 || m.second != -1) return false;
                 continue;
             }
-            const pc::terminal::Cell& c = v[std::size_t(py) * std::size_t(k.width) + std::size_t(px)];
+            const pc::terminal::Cell& c =
+                v[std::size_t(py) * std::size_t(k.width) + std::size_t(px)];
             if (m.first != std::int64_t(c.top) || m.second != std::int64_t(c.bottom)) return false;
         }
     return true;
@@ -62,8 +65,8 @@ bool show(const support::TextScreen& e, const pc::terminal::Layout& k, const std
 
 // The angle of the turn the pane shows, or -1 when it shows none (a capture may also fall
 // between two parts of an update, hence the retries of the caller).
-int angle_shown(Tmux& t, const pc::terminal::Layout& k, const std::vector<std::vector<pc::terminal::Cell>>& turn,
-                 std::string& capture) {
+int angle_shown(Tmux& t, const pc::terminal::Layout& k,
+                const std::vector<std::vector<pc::terminal::Cell>>& turn, std::string& capture) {
     capture = t.capture(true);
     support::TextScreen e(k.columns, k.rows);
     e.interpret(capture);
@@ -79,13 +82,14 @@ class Terminal : public testing::TestWithParam<Case> {
 
 TEST_P(Terminal, ShowsTheTurningCubeAndGivesTheTerminalBack) {
     const Case& cases = GetParam();
-    const std::string directory = support::temporary_directory(std::string("terminal_") + cases.name);
+    const std::string directory =
+        support::temporary_directory(std::string("terminal_") + cases.name);
     Tmux t(100, 30);
     t.line("cd " + quoted(directory) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
-    std::string env = std::string("COLORTERM=") + cases.colorterm + " CUBES_ASPECT=" + cases.aspect +
-                      " CUBES_DISPLAY=terminal";
+    std::string env = std::string("COLORTERM=") + cases.colorterm +
+                      " CUBES_ASPECT=" + cases.aspect + " CUBES_DISPLAY=terminal";
     t.line("stty -g > before; " + env + " " + quoted(support::program_path("wirecube")) +
-            "; echo $? > exit_status; stty -g > after");
+           "; echo $? > exit_status; stty -g > after");
 
     // Running: the whole pane is the picture of some angle, in colour, centred.
     pc::terminal::Layout k = pc::terminal::terminal_layout(100, 30, cases.form);
@@ -122,7 +126,8 @@ TEST_P(Terminal, ShowsTheTurningCubeAndGivesTheTerminalBack) {
         << t.capture(false);
     EXPECT_EQ(read_text(directory + "/exit_status"), "0\n");
     EXPECT_FALSE(read_text(directory + "/before").empty());
-    EXPECT_EQ(read_text(directory + "/after"), read_text(directory + "/before")) << "the terminal's modes changed";
+    EXPECT_EQ(read_text(directory + "/after"), read_text(directory + "/before"))
+        << "the terminal's modes changed";
     EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
     t.line("=1; echo \"[$x]\" > key_name");
     ASSERT_TRUE(wait_until([&] { return !read_text(directory + "/key_name").empty(); }));
@@ -136,9 +141,10 @@ TEST_P(Terminal, ShowsTheTurningCubeAndGivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, Terminal,
-    testing::Values(Case{"colours_24_bits", "truecolor", "4:3", pc::terminal::ColourDepth::true_colour,
-                        pc::Aspect::crt_4_3},
-                    Case{"xterm_256", "", "1:1", pc::terminal::ColourDepth::xterm_256, pc::Aspect::square_1_1}),
+    testing::Values(Case{"colours_24_bits", "truecolor", "4:3",
+                         pc::terminal::ColourDepth::true_colour, pc::Aspect::crt_4_3},
+                    Case{"xterm_256", "", "1:1", pc::terminal::ColourDepth::xterm_256,
+                         pc::Aspect::square_1_1}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 // Ctrl-C is a keystroke too: the run ends through its own shut-down.
@@ -147,12 +153,12 @@ TEST(TerminalInterrupted, CtrlCEndsTheRunAndRestoresTheTerminal) {
     const std::string directory = support::temporary_directory("terminal_ctrl_c");
     Tmux t(80, 24);
     t.line("cd " + quoted(directory) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
-    t.line("stty -g > before; CUBES_DISPLAY=terminal " +
-            quoted(support::program_path("wirecube")) +
-            "; echo $? > exit_status; stty -g > after");
+    t.line("stty -g > before; CUBES_DISPLAY=terminal " + quoted(support::program_path("wirecube")) +
+           "; echo $? > exit_status; stty -g > after");
     ASSERT_TRUE(wait_until([&] { return t.format("#{alternate_on}") == "1"; }));
     t.tmux("send-keys C-c");
-    ASSERT_TRUE(wait_until([&] { return !read_text(directory + "/after").empty(); })) << t.capture(false);
+    ASSERT_TRUE(wait_until([&] { return !read_text(directory + "/after").empty(); }))
+        << t.capture(false);
     EXPECT_EQ(read_text(directory + "/exit_status"), "0\n");
     EXPECT_EQ(read_text(directory + "/after"), read_text(directory + "/before"));
     EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");

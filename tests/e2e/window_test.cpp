@@ -26,12 +26,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using support::stop_process;
 using support::command;
-using support::start_process;
 using support::desktop_height;
-using support::installed;
 using support::desktop_width;
+using support::installed;
+using support::start_process;
+using support::stop_process;
 using support::XServer;
 
 // A program running in the background while the test looks at its window.
@@ -58,7 +58,8 @@ class BackgroundRun {
 };
 
 // The window titled with the program's name, once it is on screen; empty if the run ends first.
-std::string find_window(const XServer& x, const std::string& title, const BackgroundRun& background) {
+std::string find_window(const XServer& x, const std::string& title,
+                        const BackgroundRun& background) {
     auto limit = std::chrono::steady_clock::now() + 20s;
     while (background.in_progress() && std::chrono::steady_clock::now() < limit) {
         std::string id =
@@ -159,8 +160,7 @@ std::vector<Sample> samples(const std::vector<std::uint8_t>& image) {
 
 // The samples that the capture does not show in their palette colour, at the centre of where
 // their picture pixel lands in the window.
-std::vector<std::string> gaps(const Capture& c, const Rect& where,
-                                const std::vector<Sample>& e) {
+std::vector<std::string> gaps(const Capture& c, const Rect& where, const std::vector<Sample>& e) {
     std::vector<std::string> wrong;
     for (const auto& s : e) {
         int x = where.x + (2 * s.x + 1) * where.l / 640;
@@ -203,18 +203,18 @@ void write_ppm(const Capture& c, const std::string& path) {
 }
 
 struct Seen {
-    std::vector<int> suite;             // what each capture showed: -1 the blank screen, k frame k
-    Capture first_image;             // the first capture of frame 0
+    std::vector<int> suite;            // what each capture showed: -1 the blank screen, k frame k
+    Capture first_image;               // the first capture of frame 0
     std::vector<std::string> unknowns; // captures that were none of these
-    std::string sizes;                // the window sizes captured
-    int wrong_pixels = -1;               // in the first capture of frame 0
+    std::string sizes;                 // the window sizes captured
+    int wrong_pixels = -1;             // in the first capture of frame 0
 };
 
 // Captures the window until the run ends, and tells which frame each capture showed, given
 // where the picture must be in a window of the capture's size.
 Seen look(const XServer& x, const std::string& id, const BackgroundRun& background, int frames,
-           Rect (*place)(int width, int height), const std::string& program,
-           const std::string& directory) {
+          Rect (*place)(int width, int height), const std::string& program,
+          const std::string& directory) {
     std::vector<std::vector<std::uint8_t>> images{std::vector<std::uint8_t>(64000, 0)};
     for (int k = 0; k < frames; ++k) images.push_back(support::golden_frame(program, k));
     std::vector<std::vector<Sample>> expected_values;
@@ -318,18 +318,18 @@ TEST_P(Image, ShowsEachFrameThroughThePaletteAtTheWindowScale) {
     constexpr int frames = 6;
     std::string directory = support::temporary_directory(std::string("window_") + cases.name);
     auto l = support::launch(cases.program, {{"DISPLAY", server->display},
-                                              {"CUBES_DISPLAY", "window"},
-                                              {"CUBES_REFRESH", "2"},
-                                              {"CUBES_ASPECT", cases.aspect},
-                                              {"CUBES_FRAMES", std::to_string(frames)}});
+                                             {"CUBES_DISPLAY", "window"},
+                                             {"CUBES_REFRESH", "2"},
+                                             {"CUBES_ASPECT", cases.aspect},
+                                             {"CUBES_FRAMES", std::to_string(frames)}});
     l.seconds_limit = 60;
     BackgroundRun background(l);
     std::string id = find_window(*server, cases.program, background);
     ASSERT_FALSE(id.empty()) << "no window titled " << cases.program;
     if (cases.redimensionne_l)
         command(server->display, "xdotool windowsize " + id + " " +
-                                         std::to_string(cases.redimensionne_l) + " " +
-                                         std::to_string(cases.redimensionne_h));
+                                     std::to_string(cases.redimensionne_l) + " " +
+                                     std::to_string(cases.redimensionne_h));
     Seen seen = look(*server, id, background, frames, cases.place, cases.program, directory);
     auto r = background.wait();
     EXPECT_EQ(r.exit_status, 0) << r.errors;
@@ -410,8 +410,8 @@ class Key : public ManagedWindow, public testing::WithParamInterface<const char*
 // The full-screen round trip comes after the modifiers in the window's event queue, so once it
 // is done they have been seen, and the run must still be going.
 TEST_P(Key, ModifiersAndFullScreenTogglesAreNoKeystrokesAndAKeyEndsTheRun) {
-    auto l = support::launch("cullcube",
-                              {{"DISPLAY", server->display}, {"CUBES_DISPLAY", "window"}});
+    auto l =
+        support::launch("cullcube", {{"DISPLAY", server->display}, {"CUBES_DISPLAY", "window"}});
     l.seconds_limit = 60;
     BackgroundRun background(l);
     std::string id = find_window(*server, "cullcube", background);
@@ -422,9 +422,9 @@ TEST_P(Key, ModifiersAndFullScreenTogglesAreNoKeystrokesAndAKeyEndsTheRun) {
                    << r.errors;
         }
         auto [width, height] = id.empty() ? std::pair{0, 0} : window_size(*server, id);
-        std::string seen = id.empty() ? "none found"
-                                      : id + " is " + std::to_string(width) + "x" +
-                                            std::to_string(height);
+        std::string seen = id.empty()
+                               ? "none found"
+                               : id + " is " + std::to_string(width) + "x" + std::to_string(height);
         FAIL() << "no window titled cullcube drawn at 960x720 within 20 s: " << seen;
     }
     ASSERT_TRUE(activate(*server, id)) << "the window never had the focus";
@@ -465,10 +465,10 @@ TEST_F(ManagedWindow, StartsFullScreenWhenAsked) {
     constexpr int frames = 6;
     std::string directory = support::temporary_directory("window_fullscreen");
     auto l = support::launch("facecube", {{"DISPLAY", server->display},
-                                           {"CUBES_DISPLAY", "window"},
-                                           {"CUBES_FULLSCREEN", "1"},
-                                           {"CUBES_REFRESH", "2"},
-                                           {"CUBES_FRAMES", std::to_string(frames)}});
+                                          {"CUBES_DISPLAY", "window"},
+                                          {"CUBES_FULLSCREEN", "1"},
+                                          {"CUBES_REFRESH", "2"},
+                                          {"CUBES_FRAMES", std::to_string(frames)}});
     BackgroundRun background(l);
     std::string id = find_window(*server, "facecube", background);
     ASSERT_FALSE(id.empty());

@@ -49,8 +49,8 @@ TEST_F(Tables, TinyWhereTheTrueValueIsZero) {
     struct {
         float value, environ;
     } cases[] = {{CosTable[90], 6.123234e-17f},
-               {SinTable[180], 1.2246468e-16f},
-               {CosTable[270], -1.8369702e-16f}};
+                 {SinTable[180], 1.2246468e-16f},
+                 {CosTable[270], -1.8369702e-16f}};
     for (auto c : cases) {
         EXPECT_NE(c.value, 0.0f);
         EXPECT_NEAR(c.value / c.environ, 1.0f, 1e-5f);
@@ -82,9 +82,9 @@ TEST(Matrix, CopyTakesAllSixteenElements) {
         for (int j = 0; j < 4; j++) source[i][j] = float(i * 4 + j) + 0.25f, dest[i][j] = -9.0f;
     cubes::copie_matrice(source, dest);
     EXPECT_TRUE(exactly(dest, {{{0.25f, 1.25f, 2.25f, 3.25f},
-                                   {4.25f, 5.25f, 6.25f, 7.25f},
-                                   {8.25f, 9.25f, 10.25f, 11.25f},
-                                   {12.25f, 13.25f, 14.25f, 15.25f}}}));
+                                {4.25f, 5.25f, 6.25f, 7.25f},
+                                {8.25f, 9.25f, 10.25f, 11.25f},
+                                {12.25f, 13.25f, 14.25f, 15.25f}}}));
 }
 
 TEST(Matrix, ProductIsRowsTimesColumns) {
@@ -202,7 +202,7 @@ TEST_F(Rotation, AnglesOutsideATurnComeBackIntoIt) {
     struct {
         int outside, inside;
     } cases[] = {{360, 0},  {390, 30}, {-330, 30}, {-1, 359},
-               {-360, 0}, {750, 30}, {32767, 7}, {-32768, 352}};
+                 {-360, 0}, {750, 30}, {32767, 7}, {-32768, 352}};
     for (auto c : cases) {
         _mat4x4 a, b;
         cubes::ident_matrice(a);

@@ -87,7 +87,7 @@ TEST(RandomTransformation, AnyMatrixAndModelMatchTheSumsAsWritten) {
         int choice = int(t.gen() % 8);
         g.objet.nbsommet = std::int16_t(choice == 0   ? std::int16_t(t.gen())
                                         : choice == 1 ? std::int16_t(100 + t.gen() % 50)
-                                                     : std::int16_t(t.gen() % 101));
+                                                      : std::int16_t(t.gen() % 101));
         for (auto& s : g.objet.sommet) s.local = {t.real_value(), t.real_value(), t.real_value()};
         cubes::_mat4x4 m;
         for (auto& ligne : m)

@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ZoneCase{"end_of_word", {{15, 50}}, {15, 50, 16, 51}},
                     // The box spans both: the left from one row, the right from another.
                     ZoneCase{"two_corners", {{300, 10}, {5, 150}}, {5, 10, 301, 151}},
-                    ZoneCase{
-                        "whole_line", {{0, 100}, {160, 100}, {319, 100}}, {0, 100, 320, 101}}),
+                    ZoneCase{"whole_line", {{0, 100}, {160, 100}, {319, 100}}, {0, 100, 320, 101}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -77,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Bad{"CUBES_DISPLAY", ""}, Bad{"CUBES_DISPLAY", "Window"},
                     Bad{"CUBES_FRAMES", "abc"}, Bad{"CUBES_FRAMES", "-1"},
                     Bad{"CUBES_FRAMES", "12 "}, Bad{"CUBES_FRAMES", "+5"},
-                    Bad{"CUBES_FRAMES", "18446744073709551616"},
-                    Bad{"CUBES_REFRESH", "0.5"}, Bad{"CUBES_REFRESH", "1e3"},
-                    Bad{"CUBES_REFRESH", "70."}, Bad{"CUBES_REFRESH", "1000.5"},
-                    Bad{"CUBES_REFRESH", "nan"}, Bad{"CUBES_RECORD", ""},
-                    Bad{"CUBES_RECORD", "film.mp4"}, Bad{"CUBES_RECORD", ".png"},
-                    Bad{"CUBES_RECORD", "f%d%d.png"}, Bad{"CUBES_RECORD", "f%s.png"},
-                    Bad{"CUBES_RECORD", "100%.png"}, Bad{"CUBES_ASPECT", "16:9"},
-                    Bad{"CUBES_FULLSCREEN", "yes"}, Bad{"CUBES_FULLSCREEN", "\xff"}));
+                    Bad{"CUBES_FRAMES", "18446744073709551616"}, Bad{"CUBES_REFRESH", "0.5"},
+                    Bad{"CUBES_REFRESH", "1e3"}, Bad{"CUBES_REFRESH", "70."},
+                    Bad{"CUBES_REFRESH", "1000.5"}, Bad{"CUBES_REFRESH", "nan"},
+                    Bad{"CUBES_RECORD", ""}, Bad{"CUBES_RECORD", "film.mp4"},
+                    Bad{"CUBES_RECORD", ".png"}, Bad{"CUBES_RECORD", "f%d%d.png"},
+                    Bad{"CUBES_RECORD", "f%s.png"}, Bad{"CUBES_RECORD", "100%.png"},
+                    Bad{"CUBES_ASPECT", "16:9"}, Bad{"CUBES_FULLSCREEN", "yes"},
+                    Bad{"CUBES_FULLSCREEN", "\xff"}));
 
 TEST(Settings, ShowsAnUnprintableValueEscaped) {
     env = {{"CUBES_ASPECT", "4:3\x1b[2J\xc3"}};

@@ -27,7 +27,8 @@ void fake_sleep(clock::time_point deadline) {
 class Pacing : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"CUBES_FRAMES", "CUBES_RECORD", "CUBES_ASPECT", "CUBES_FULLSCREEN"})
+        for (const char* name :
+             {"CUBES_FRAMES", "CUBES_RECORD", "CUBES_ASPECT", "CUBES_FULLSCREEN"})
             unsetenv(name);
         setenv("CUBES_DISPLAY", "none", 1);
         fake_now = clock::time_point(1h);
@@ -79,7 +80,8 @@ TEST_F(Pacing, ALateFrameSeesTheLatestRefreshAtOnceAndNoBurstOfOldOnes) {
     // From there on, one refresh per frame again, on the same grid.
     wait_for_retrace();
     wait_for_retrace();
-    EXPECT_EQ(sleeps, (std::vector<clock::time_point>{origin + 10ms, origin + 40ms, origin + 50ms}));
+    EXPECT_EQ(sleeps,
+              (std::vector<clock::time_point>{origin + 10ms, origin + 40ms, origin + 50ms}));
 }
 
 TEST_F(Pacing, UnpacedReadsNeverSleep) {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "display/virtuel.h"
-#include "platform/modules.h"
 #include "platform/machine.h"
+#include "platform/modules.h"
 #include "platform/standin.h"
 #include "programs/boucle.h"
 #include "programs/cullcube/dessine_objet.h"

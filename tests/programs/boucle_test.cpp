@@ -123,8 +123,7 @@ TEST_P(LoopPrograms, PresentsFrameNAtAngleNModulo360) {
     EXPECT_TRUE(support::check_golden(GetParam(), turn));
 }
 
-INSTANTIATE_TEST_SUITE_P(Three, LoopPrograms,
-                         testing::Values("wirecube", "facecube", "cullcube"));
+INSTANTIATE_TEST_SUITE_P(Three, LoopPrograms, testing::Values("wirecube", "facecube", "cullcube"));
 
 // The object matrix as each frame builds it, whichever program draws.
 std::vector<std::vector<float>> matrices;

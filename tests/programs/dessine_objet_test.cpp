@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "geometry/cube.h"
-#include "programs/matrice_objet.h"
 #include "geometry/transformation.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
+#include "programs/matrice_objet.h"
 #include "programs/wirecube/dessine_objet.h"
 #include "tests/support/guarded_frame.h"
 
@@ -37,8 +37,9 @@ bool same_point(_2D a, _2D b) { return a.x == b.x && a.y == b.y; }
 TEST(Wirecube, FirstFrameCornersProjectToTheTwoSquares) {
     auto o = frame_zero_cube(cubes::fil::initialise_objet);
     const _2D expected_values[8] = {{110, 50}, {210, 50}, {210, 150}, {110, 150},
-                             {126, 66}, {193, 66}, {193, 133}, {126, 133}};
-    for (int i = 0; i < 8; i++) EXPECT_TRUE(same_point(o->sommet[i].ecran, expected_values[i])) << i;
+                                    {126, 66}, {193, 66}, {193, 133}, {126, 133}};
+    for (int i = 0; i < 8; i++)
+        EXPECT_TRUE(same_point(o->sommet[i].ecran, expected_values[i])) << i;
 }
 
 TEST(Wirecube, FirstFrameIsTwoSquaresAndFourJoiningLines) {
@@ -111,24 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The direction of an edge decides the row it is drawn on.
         WireCase{"in_order", 2, two_points, 1, {{0, 1}}, row_10},
         WireCase{"reversed",
-               2,
-               two_points,
-               1,
-               {{1, 0}},
-               {{10, 11}, {11, 11}, {12, 11}, {13, 11}, {14, 11}}},
+                 2,
+                 two_points,
+                 1,
+                 {{1, 0}},
+                 {{10, 11}, {11, 11}, {12, 11}, {13, 11}, {14, 11}}},
         // Edges naming a vertex the object lacks are skipped; the others are drawn.
         WireCase{"indices_outside_object",
-               2,
-               two_points,
-               6,
-               {{0, 2}, {-1, 0}, {1, 100}, {0, 1}, {32767, 0}, {0, -32768}},
-               row_10},
-        WireCase{"more_vertices_than_the_object_has",
-               500,
-               two_points,
-               2,
-               {{0, 150}, {0, 1}},
-               row_10},
+                 2,
+                 two_points,
+                 6,
+                 {{0, 2}, {-1, 0}, {1, 100}, {0, 1}, {32767, 0}, {0, -32768}},
+                 row_10},
+        WireCase{
+            "more_vertices_than_the_object_has", 500, two_points, 2, {{0, 150}, {0, 1}}, row_10},
         WireCase{"vertex_outside_frame", 2, {{-50, 20}, {-40, 22}}, 1, {{0, 1}}, {}},
         WireCase{"enters_the_frame", 2, {{-2, 0}, {2, 0}}, 1, {{0, 1}}, {{0, 0}, {1, 0}, {2, 0}}}),
     [](const testing::TestParamInfo<WireCase>& i) { return std::string(i.param.name); });

@@ -13,12 +13,12 @@ namespace {
 
 using cubes::hauteur_ecran;
 using cubes::largeur_ecran;
-using support::GuardedFrame;
 using support::canvas_height;
 using support::canvas_width;
+using support::frame_view;
+using support::GuardedFrame;
 using support::margin;
 using support::Pixel;
-using support::frame_view;
 
 constexpr std::uint8_t background_colour = 0x55;
 
@@ -226,8 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Ligne, ALineBothReferencesCoverIsWhatBothDraw) {
     const struct {
         int x1, y1, x2, y2;
-    } lines[] = {{-100, -30, 420, 230}, {420, 230, -100, -30}, {170, -300, 160, 300},
-                 {-50, 180, 380, 20},   {330, -20, -20, 215}};
+    } lines[] = {{-100, -30, 420, 230},
+                 {420, 230, -100, -30},
+                 {170, -300, 160, 300},
+                 {-50, 180, 380, 20},
+                 {330, -20, -20, 215}};
     for (const auto& l : lines) {
         GuardedFrame frame(background_colour);
         cubes::line(std::int16_t(l.x1), std::int16_t(l.y1), std::int16_t(l.x2), std::int16_t(l.y2),

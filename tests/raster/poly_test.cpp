@@ -16,11 +16,11 @@ namespace {
 using cubes::_2D;
 using cubes::hauteur_ecran;
 using cubes::largeur_ecran;
-using support::GuardedFrame;
 using support::canvas_height;
 using support::canvas_width;
-using support::margin;
 using support::frame_view;
+using support::GuardedFrame;
+using support::margin;
 
 constexpr std::uint8_t background_colour = 0x55;
 constexpr std::uint8_t coul = 0xC3;
@@ -81,60 +81,61 @@ INSTANTIATE_TEST_SUITE_P(
     Case, Polygon,
     testing::Values(
         PolyCase{"square",
-                {{10, 10}, {20, 10}, {20, 20}, {10, 20}},
-                100,
-                [](int y) {
-                    return y >= 10 && y < 20 ? std::pair{10, 20} : nothing(y);
-                }},
+                 {{10, 10}, {20, 10}, {20, 20}, {10, 20}},
+                 100,
+                 [](int y) {
+                     return y >= 10 && y < 20 ? std::pair{10, 20} : nothing(y);
+                 }},
         PolyCase{"triangle_gauche",
-                {{0, 0}, {10, 10}, {0, 10}},
-                55,
-                [](int y) {
-                    return y < 10 ? std::pair{0, y + 1} : nothing(y);
-                }},
+                 {{0, 0}, {10, 10}, {0, 10}},
+                 55,
+                 [](int y) {
+                     return y < 10 ? std::pair{0, y + 1} : nothing(y);
+                 }},
         PolyCase{"right_triangle",
-                {{10, 0}, {10, 10}, {0, 10}},
-                55,
-                [](int y) {
-                    return y < 10 ? std::pair{9 - y, 10} : nothing(y);
-                }},
+                 {{10, 0}, {10, 10}, {0, 10}},
+                 55,
+                 [](int y) {
+                     return y < 10 ? std::pair{9 - y, 10} : nothing(y);
+                 }},
         PolyCase{"diamond",
-                {{10, 0}, {20, 10}, {10, 20}, {0, 10}},
-                200,
-                [](int y) {
-                    if (y < 10) return std::pair{9 - y, 11 + y};
-                    if (y < 19) return std::pair{y - 9, 29 - y};
-                    return nothing(y);
-                }},
+                 {{10, 0}, {20, 10}, {10, 20}, {0, 10}},
+                 200,
+                 [](int y) {
+                     if (y < 10) return std::pair{9 - y, 11 + y};
+                     if (y < 19) return std::pair{y - 9, 29 - y};
+                     return nothing(y);
+                 }},
         // Each row is one run from the leftmost to the rightmost crossing: the notch fills.
         PolyCase{"concave",
-                {{0, 0}, {10, 5}, {20, 0}, {20, 10}, {0, 10}},
-                200,
-                [](int y) {
-                    return y < 10 ? std::pair{0, 20} : nothing(y);
-                }},
+                 {{0, 0}, {10, 5}, {20, 0}, {20, 10}, {0, 10}},
+                 200,
+                 [](int y) {
+                     return y < 10 ? std::pair{0, 20} : nothing(y);
+                 }},
         // The sloping edge's x is carried by repeated addition: on row 9 it is just below 1.
         PolyCase{"accumulated_error_empty", {{0, 0}, {1, 10}, {0, 10}}, 0, nothing},
         PolyCase{"accumulated_error_one_pixel",
-                {{0, 0}, {1, 5}, {0, 5}},
-                1,
-                [](int y) {
-                    return y == 4 ? std::pair{0, 1} : nothing(y);
-                }},
+                 {{0, 0}, {1, 5}, {0, 5}},
+                 1,
+                 [](int y) {
+                     return y == 4 ? std::pair{0, 1} : nothing(y);
+                 }},
         PolyCase{"one_row", {{5, 5}, {15, 5}, {25, 5}}, 0, nothing},
-        PolyCase{"two_points", {{5, 5}, {15, 9}}, 0, nothing}, PolyCase{"un_point", {{5, 5}}, 0, nothing},
+        PolyCase{"two_points", {{5, 5}, {15, 9}}, 0, nothing},
+        PolyCase{"un_point", {{5, 5}}, 0, nothing},
         PolyCase{"right_and_bottom_edge",
-                {{300, 180}, {320, 180}, {320, 200}, {300, 200}},
-                400,
-                [](int y) {
-                    return y >= 180 ? std::pair{300, 320} : nothing(y);
-                }},
+                 {{300, 180}, {320, 180}, {320, 200}, {300, 200}},
+                 400,
+                 [](int y) {
+                     return y >= 180 ? std::pair{300, 320} : nothing(y);
+                 }},
         PolyCase{"whole_frame",
-                {{0, 0}, {320, 0}, {320, 200}, {0, 200}},
-                64000,
-                [](int) {
-                    return std::pair{0, 320};
-                }}),
+                 {{0, 0}, {320, 0}, {320, 200}, {0, 200}},
+                 64000,
+                 [](int) {
+                     return std::pair{0, 320};
+                 }}),
     [](const testing::TestParamInfo<PolyCase>& i) { return std::string(i.param.name); });
 
 TEST(Polygon, NoPointFillsNothing) {
@@ -325,12 +326,14 @@ INSTANTIATE_TEST_SUITE_P(
         OffFrameCase{"one_past_the_edge", {{300, 190}, {321, 190}, {321, 201}, {300, 201}}, 200},
         OffFrameCase{"row_minus_1", {{10, -1}, {20, -1}, {20, 5}, {10, 5}}, 50},
         OffFrameCase{"concave_a_gauche", {{-50, 20}, {100, 60}, {-50, 100}, {30, 60}}, 2198},
-        OffFrameCase{"face_one_corner_outside", {{150, 100}, {330, 60}, {340, 210}, {140, 190}}, 20361},
+        OffFrameCase{
+            "face_one_corner_outside", {{150, 100}, {330, 60}, {340, 210}, {140, 190}}, 20361},
         OffFrameCase{"tout_le_16_bits",
                      {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}},
                      64000},
         OffFrameCase{"grand_triangle", {{-32768, -32768}, {32767, -32000}, {-32768, 32767}}, 54885},
-        OffFrameCase{"from_centre_to_infinity", {{160, 100}, {32767, 32767}, {-32768, 32767}}, 10100},
+        OffFrameCase{
+            "from_centre_to_infinity", {{160, 100}, {32767, 32767}, {-32768, 32767}}, 10100},
         OffFrameCase{"lame_oblique", {{-32768, 32767}, {32767, -32768}, {32767, -32760}}, 3},
         OffFrameCase{"diagonal_of_16_bits", {{0, -32768}, {320, 32767}, {0, 32767}}, 32000}),
     [](const testing::TestParamInfo<OffFrameCase>& i) { return std::string(i.param.name); });

@@ -74,7 +74,8 @@ TEST(RandomLine, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
         int c1 = t.classify(), c2 = t.between(0, 3) ? c1 : t.classify();
         std::int16_t x1 = t.coordinate(c1, 319), y1 = t.coordinate(c1, 199);
         std::int16_t x2 = t.coordinate(c2, 319), y2 = t.coordinate(c2, 199);
-        std::uint8_t coul = std::uint8_t(t.between(0, 255)), background_colour = std::uint8_t(coul + 1);
+        std::uint8_t coul = std::uint8_t(t.between(0, 255)),
+                     background_colour = std::uint8_t(coul + 1);
         support.prepare(background_colour, coul);
         expected.prepare(background_colour, coul);
         draw_into(support, [&] { cubes::line(x1, y1, x2, y2, coul); });
@@ -126,7 +127,8 @@ TEST(RandomPoly, MatchesTheFillerAndNeverWritesOutsideTheFrame) {
             points[i] = {t.coordinate(c, 320), t.coordinate(c, 200)};
         }
         int nbcotes = nb ? t.between(0, nb) : 0;
-        std::uint8_t coul = std::uint8_t(t.between(0, 255)), background_colour = std::uint8_t(coul + 1);
+        std::uint8_t coul = std::uint8_t(t.between(0, 255)),
+                     background_colour = std::uint8_t(coul + 1);
         support.prepare(background_colour, coul);
         expected.prepare(background_colour, coul);
         _2D copy[12];

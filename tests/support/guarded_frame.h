@@ -18,7 +18,8 @@ class GuardedFrame {
     // Wide enough for a 16-bit offset that ran off either end of the frame.
     static constexpr int keep = 70000;
 
-    explicit GuardedFrame(std::uint8_t background_colour = 0) : bytes_(cubes::taille_ecran + 2 * keep) {
+    explicit GuardedFrame(std::uint8_t background_colour = 0)
+        : bytes_(cubes::taille_ecran + 2 * keep) {
         for (std::size_t i = 0; i < bytes_.size(); i++) bytes_[i] = pattern(i);
         std::fill_n(frame(), cubes::taille_ecran, background_colour);
         before_ = cubes::virtuel;
@@ -31,7 +32,9 @@ class GuardedFrame {
     std::uint8_t* frame() { return bytes_.data() + keep; }
     const std::uint8_t* frame() const { return bytes_.data() + keep; }
     std::uint8_t pixel(int x, int y) const { return frame()[y * cubes::largeur_ecran + x]; }
-    void fills(std::uint8_t background_colour) { std::fill_n(frame(), cubes::taille_ecran, background_colour); }
+    void fills(std::uint8_t background_colour) {
+        std::fill_n(frame(), cubes::taille_ecran, background_colour);
+    }
 
     bool guards_intact() const {
         for (std::size_t i = 0; i < std::size_t(keep); i++)
@@ -43,8 +46,9 @@ class GuardedFrame {
 
     // Number of frame bytes that differ from fond.
     int count_others(std::uint8_t background_colour) const {
-        return int(std::count_if(frame(), frame() + cubes::taille_ecran,
-                                 [background_colour](std::uint8_t o) { return o != background_colour; }));
+        return int(
+            std::count_if(frame(), frame() + cubes::taille_ecran,
+                          [background_colour](std::uint8_t o) { return o != background_colour; }));
     }
 
   private:

@@ -13,7 +13,7 @@ using ImageRvb = std::vector<std::uint8_t>;
 
 // Whether this build has the decoders; the tests that read recordings back skip without them.
 bool decoders_built();
-#define CUBES_NEEDS_DECODERS()                                                                    \
+#define CUBES_NEEDS_DECODERS()                                                                     \
     if (!support::decoders_built()) GTEST_SKIP() << "libpng or giflib is not part of this build"
 
 // A frame of palette indices as the screen shows it, through the default VGA palette's
@@ -27,14 +27,14 @@ struct Png {
     std::string error; // empty when the file decoded
     int width = 0, height = 0, depth = 0, colour_type = -1;
     std::vector<std::uint8_t> palette; // the PLTE entries, 3 bytes each
-    ImageRvb image;                     // width x height pixels, top row first
+    ImageRvb image;                    // width x height pixels, top row first
 };
 
 Png read_png(const std::string& path);
 
 struct ImageGif {
     int x = 0, y = 0, width = 0, height = 0; // the rectangle the frame stores
-    int delay = 0;                              // hundredths of a second
+    int delay = 0;                           // hundredths of a second
     int disposition = 0;
     ImageRvb screen; // the whole picture once this frame is drawn over the ones before
 };
@@ -43,7 +43,7 @@ struct Gif {
     std::string error;
     int width = 0, height = 0;
     std::vector<std::uint8_t> palette; // the global colour table, 3 bytes an entry
-    bool endless_loop = false;       // a NETSCAPE2.0 extension with a repeat count of 0
+    bool endless_loop = false;         // a NETSCAPE2.0 extension with a repeat count of 0
     std::vector<ImageGif> images;
 };
 

@@ -18,7 +18,8 @@ class InTerminal {
     InTerminal(const std::string& name, const std::string& env, const char* program = "wirecube",
                const std::string& redirection = "", const std::string& display = "terminal")
         : directory(temporary_directory(name)), t(80, 24) {
-        t.line("cd " + support::quoted(directory) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+        t.line("cd " + support::quoted(directory) +
+               " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
         t.line("stty -g > before; CUBES_DISPLAY=" + display + " " + env + " " +
                support::quoted(program_path(program)) + redirection +
                " 2> errors; echo $? > exit_status; stty -g > after");

@@ -44,7 +44,7 @@ long KeptImage::difference(const KeptImage& other) const {
 }
 
 void line_as_written(std::uint8_t* image, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                        std::int16_t y2, std::uint8_t coul) {
+                     std::int16_t y2, std::uint8_t coul) {
     std::uint16_t offset = std::uint16_t((y1 << 8) + (y1 << 6) + x1);
     std::int16_t ydiff = std::int16_t(y2 - y1), xdiff, x_chan, y_chan, deviation = 0;
     if (ydiff < 0) {
@@ -164,7 +164,8 @@ void scan_as_written(float x1, float y1, float x2, float y2) {
 
 } // namespace
 
-void poly_as_written(std::uint8_t* image, const cubes::_2D* points, int nbcotes, std::uint8_t coul) {
+void poly_as_written(std::uint8_t* image, const cubes::_2D* points, int nbcotes,
+                     std::uint8_t coul) {
     miny_as_written = 200;
     maxy_as_written = 0;
     for (auto& s : table_as_written) s = {32000, -32000};

@@ -36,7 +36,7 @@ class KeptImage {
 // The line walk as written: 16-bit working values, the pixel carried as a byte offset. Both end
 // points must lie in the frame.
 void line_as_written(std::uint8_t* image, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                        std::int16_t y2, std::uint8_t coul);
+                     std::int16_t y2, std::uint8_t coul);
 // The same walk for any end points, on a canvas large enough for all of them, with no clipping;
 // the canvas is seen through the 320x200 window at image.
 void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::uint8_t coul);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/images.h"
 #include "tests/support/golden.h"
+#include "tests/support/images.h"
 
 namespace support {
 

@@ -5,10 +5,10 @@
 
 #include "display/virtuel.h"
 #include "geometry/cube.h"
-#include "programs/matrice_objet.h"
 #include "geometry/transformation.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
+#include "programs/matrice_objet.h"
 #include "programs/wirecube/dessine_objet.h"
 
 namespace support {

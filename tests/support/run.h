@@ -16,11 +16,11 @@ struct Launch {
     // Set on top of the caller's environment, from which every CUBES_ setting, DISPLAY and
     // WAYLAND_DISPLAY are removed first; a later entry for a name replaces an earlier one.
     std::vector<std::pair<std::string, std::string>> env;
-    std::string input;          // written to a pipe on standard input, unless no_input
-    bool no_input = true;     // standard input is /dev/null
-    std::string input_file;   // when set, standard input is this file, read from its start
+    std::string input;         // written to a pipe on standard input, unless no_input
+    bool no_input = true;      // standard input is /dev/null
+    std::string input_file;    // when set, standard input is this file, read from its start
     double seconds_limit = 60; // killed with SIGKILL after this
-    int signal_after_ms = -1;    // if >= 0, this signal is sent that long after the start
+    int signal_after_ms = -1;  // if >= 0, this signal is sent that long after the start
     int signal = 0;
     std::vector<std::pair<int, int>> other_signals; // (ms after the start, signal), as above
     // Standard output: a pipe gathered into Result::output, closed, or open read-only.
@@ -30,16 +30,16 @@ struct Launch {
 };
 
 struct Result {
-    int exit_status = -1;     // exit status, or 128 + signal number
-    std::string output;  // standard output
-    std::string errors; // standard error
-    double seconds = 0; // wall time
-    double cpu = 0;      // user + system CPU seconds of the child
-    long rss_max_ko = 0; // the child's peak resident memory
+    int exit_status = -1; // exit status, or 128 + signal number
+    std::string output;   // standard output
+    std::string errors;   // standard error
+    double seconds = 0;   // wall time
+    double cpu = 0;       // user + system CPU seconds of the child
+    long rss_max_ko = 0;  // the child's peak resident memory
 };
 
 inline Launch launch(std::string program,
-                           std::vector<std::pair<std::string, std::string>> env = {}) {
+                     std::vector<std::pair<std::string, std::string>> env = {}) {
     Launch l;
     l.program = std::move(program);
     l.env = std::move(env);

@@ -32,7 +32,7 @@ inline bool installed(const std::string& tool) {
 }
 
 inline pid_t start_process(std::vector<std::string> argv, const std::string& display,
-                               int keep = -1) {
+                           int keep = -1) {
     pid_t pid = fork();
     if (pid == 0) {
         int null_fd = open("/dev/null", O_RDWR);
@@ -59,7 +59,7 @@ inline void stop_process(pid_t& pid) {
 
 // Runs a command against the display and gives what it printed; status in *exit_status.
 inline std::string command(const std::string& display, const std::string& line,
-                            int* exit_status = nullptr) {
+                           int* exit_status = nullptr) {
     std::string complete = "DISPLAY=" + display + " " + line + " 2>/dev/null";
     FILE* f = popen(complete.c_str(), "r");
     std::string output;
@@ -82,8 +82,8 @@ class XServer {
         std::string size =
             std::to_string(desktop_width) + "x" + std::to_string(desktop_height) + "x24";
         xvfb = start_process({"Xvfb", "-displayfd", std::to_string(pipe_ends[1]), "-screen", "0",
-                                  size, "-nolisten", "tcp", "-noreset"},
-                                 "", pipe_ends[1]);
+                              size, "-nolisten", "tcp", "-noreset"},
+                             "", pipe_ends[1]);
         close(pipe_ends[1]);
         std::string number;
         pollfd p{pipe_ends[0], POLLIN, 0};

@@ -145,6 +145,8 @@ describe('the picture', { concurrency: true }, () => {
       const { page, close } = await openPage(browser, `${site.url}cullcube.html?${query}`,
         { viewport, deviceScaleFactor: scale });
       await waitForState(page, 'ended');
+      // The ending's message changes the stage; the picture follows at the next frame.
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       const box = await page.evaluate(() => {
         const canvas = document.getElementById('screen');
         const shown = canvas.getBoundingClientRect();

@@ -8,14 +8,14 @@
 
 #include "platform/recorder.h"
 #include "tests/support/images.h"
-#include "tests/support/run.h"
 #include "tests/support/render.h"
+#include "tests/support/run.h"
 
 namespace {
 
 struct Case {
-    double hz;       // the run's refresh rate; 0 is no pacing
-    int frames;      // presented frames
+    double hz;         // the run's refresh rate; 0 is no pacing
+    int frames;        // presented frames
     int expected_step; // a kept frame every this many
 };
 
@@ -25,7 +25,9 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 
 // A frame of its own for each k, so that a frame shown at the wrong moment cannot go unseen: the
 // programs' own drawing, here only as pictures to record (the golden tests judge the drawing).
-std::vector<std::uint8_t> image_number(int k) { return support::expected_image("facecube", k % 360); }
+std::vector<std::uint8_t> image_number(int k) {
+    return support::expected_image("facecube", k % 360);
+}
 
 class Cadence : public testing::TestWithParam<Case> {};
 

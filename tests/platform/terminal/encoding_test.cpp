@@ -5,15 +5,15 @@
 #include <cstdlib>
 
 #include "platform/terminal/encoding.h"
-#include "tests/support/text_screen.h"
 #include "tests/support/render.h"
+#include "tests/support/text_screen.h"
 
 namespace {
 
 using pc::Aspect;
-using pc::terminal::Layout;
 using pc::terminal::Cell;
 using pc::terminal::ColourDepth;
+using pc::terminal::Layout;
 
 struct LayoutCase {
     int columns, rows;
@@ -23,11 +23,11 @@ struct LayoutCase {
 
 TEST(TerminalLayout, FillsWhatFitsAtTheAspectCentred) {
     const LayoutCase cases[] = {
-        {80, 24, Aspect::crt_4_3, 64, 24, 8, 0},   // 64 / (2 * 24) = 4:3
+        {80, 24, Aspect::crt_4_3, 64, 24, 8, 0},    // 64 / (2 * 24) = 4:3
         {80, 24, Aspect::square_1_1, 77, 24, 1, 0}, // 76.8 rounds to 77
         {200, 60, Aspect::crt_4_3, 160, 60, 20, 0},
         {200, 60, Aspect::square_1_1, 192, 60, 4, 0},
-        {40, 100, Aspect::crt_4_3, 40, 15, 0, 42},   // a tall pane: width-bound
+        {40, 100, Aspect::crt_4_3, 40, 15, 0, 42},    // a tall pane: width-bound
         {40, 100, Aspect::square_1_1, 40, 13, 0, 43}, // 12.5 rows round up
         {1, 1, Aspect::crt_4_3, 1, 1, 0, 0},
         {0, 0, Aspect::crt_4_3, 1, 1, 0, 0}, // a terminal that reports no size
@@ -119,7 +119,8 @@ TEST(Sampling, ReducingKeepsThinLinesAndTheCommonestColour) {
     for (int i = 0; i < 256; ++i) identity[i] = std::uint32_t(i);
     std::vector<std::uint8_t> image(64000, 0);
     for (int y = 0; y < 200; ++y) image[std::size_t(y * 320 + 101)] = 31;
-    Layout k = pc::terminal::terminal_layout(80, 25, Aspect::square_1_1); // 4 columns a cell or more
+    Layout k =
+        pc::terminal::terminal_layout(80, 25, Aspect::square_1_1); // 4 columns a cell or more
     ASSERT_LT(k.width, 100);
     std::vector<Cell> cells;
     pc::terminal::sample(image.data(), k, identity, cells);
@@ -127,8 +128,7 @@ TEST(Sampling, ReducingKeepsThinLinesAndTheCommonestColour) {
     for (int y = 0; y < k.height; ++y)
         for (int x = 0; x < k.width; ++x) {
             std::uint32_t wanted = x == column ? 31 : 0;
-            ASSERT_EQ(cells[std::size_t(y * k.width + x)], (Cell{wanted, wanted}))
-                << x << "," << y;
+            ASSERT_EQ(cells[std::size_t(y * k.width + x)], (Cell{wanted, wanted})) << x << "," << y;
         }
 
     // Three cells across: the middle one covers columns 106 to 212 of rows 0 to 99 above.
@@ -151,8 +151,7 @@ void check_screen(const support::TextScreen& e, const Layout& k, const std::vect
     for (int y = 0; y < k.rows; ++y) {
         for (int x = 0; x < k.columns; ++x) {
             auto m = e.halves(x, y);
-            bool inside =
-                x >= k.left && x < k.left + k.width && y >= k.top && y < k.top + k.height;
+            bool inside = x >= k.left && x < k.left + k.width && y >= k.top && y < k.top + k.height;
             if (!inside) {
                 ASSERT_EQ(e.at(x, y).glyph, U' ') << x << "," << y;
                 ASSERT_EQ(m.first, -1) << "margin " << x << "," << y;
@@ -193,7 +192,8 @@ TEST_P(Update, EachUpdateLeavesTheLatestPictureOnScreen) {
     auto colours = pc::terminal::terminal_colours(p.depth);
     support::TextScreen e(p.columns, p.rows);
     std::vector<std::vector<std::uint8_t>> images;
-    for (int angle : {0, 1, 2, 45, 46}) images.push_back(support::expected_image("cullcube", angle));
+    for (int angle : {0, 1, 2, 45, 46})
+        images.push_back(support::expected_image("cullcube", angle));
     for (int angle : {0, 1, 90}) images.push_back(support::expected_image("wirecube", angle));
     images.push_back(std::vector<std::uint8_t>(64000, 0));
     images.push_back(noise_image(7, 1));
@@ -225,8 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Update,
                          [](const testing::TestParamInfo<SequenceCase>& i) {
                              return std::to_string(i.param.columns) + "x" +
                                     std::to_string(i.param.rows) +
-                                    (i.param.depth == ColourDepth::xterm_256 ? "_256"
-                                                                                 : "_24bit");
+                                    (i.param.depth == ColourDepth::xterm_256 ? "_256" : "_24bit");
                          });
 
 TEST(MinimalUpdate, NothingChangedWritesNothing) {
@@ -247,7 +246,7 @@ TEST(MinimalUpdate, NothingChangedWritesNothing) {
 TEST(MinimalUpdate, CursorMovesOnlyWhereARunBreaks) {
     struct {
         std::vector<int> changed; // columns of row 3 that change
-        int moves;          // cursor moves expected
+        int moves;                // cursor moves expected
     } cases[] = {
         {{10}, 1},     {{10, 11, 12, 13}, 1},
         {{10, 12}, 1}, // one unchanged cell between: rewritten

@@ -105,13 +105,13 @@ template <typename Pixel> class Writing {
     }
     void entire(const Image& image) {
         pc::window::write_bars(scaler, surface.s->w, surface.s->h, colours.black, pixels,
-                         surface.s->pitch);
+                               surface.s->pitch);
         pc::window::write_zone(scaler, pc::whole_image, image.data(), colours.c, pixels,
-                       surface.s->pitch);
+                               surface.s->pitch);
     }
     pc::Zone changes(Image& last, const Image& after) {
         return pc::window::write_changes(scaler, last.data(), after.data(), colours.c, pixels,
-                                     surface.s->pitch);
+                                         surface.s->pitch);
     }
     Surface& surface;
     Colours<Pixel> colours;
