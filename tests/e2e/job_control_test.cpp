@@ -55,6 +55,22 @@ void given_back(InTerminal& e) {
     unlink((e.directory + "/now").c_str());
 }
 
+// Brought back with fg, the program takes the terminal again and draws the whole picture over
+// the shell's text; told to end then, it gives the terminal back with the recording complete.
+void back_in_the_foreground_then_ended(InTerminal& e, pid_t pid, int signal, const char* program) {
+    e.t.line("fg");
+    ASSERT_TRUE(support::wait_until([&] {
+        return e.t.format("#{alternate_on} #{cursor_flag}") == "1 0";
+    })) << e.t.capture(false);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(only_the_picture(e.t.capture(false)));
+    kill(pid, signal);
+    ASSERT_TRUE(support::wait_until([&] { return !support::alive(pid); }, 10s));
+    ASSERT_TRUE(support::wait_until([&] { return e.t.format("#{alternate_on}") == "0"; }));
+    given_back(e);
+    EXPECT_TRUE(support::whole_raw(program, support::read_file(e.directory + "/tour.raw")));
+}
+
 TEST_F(JobControl, StoppedItGivesTheTerminalBackAndContinuedItDrawsItAllAgain) {
     InTerminal e("stopped_and_continued", "CUBES_RECORD=tour.raw", "cullcube");
     pid_t pid = e.start();
@@ -66,17 +82,7 @@ TEST_F(JobControl, StoppedItGivesTheTerminalBackAndContinuedItDrawsItAllAgain) {
     given_back(e);
     // Something of the shell's on the main screen, which the picture must cover once back.
     e.t.line("echo some text of the shell");
-    e.t.line("fg");
-    ASSERT_TRUE(support::wait_until([&] {
-        return e.t.format("#{alternate_on} #{cursor_flag}") == "1 0";
-    })) << e.t.capture(false);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(only_the_picture(e.t.capture(false)));
-    kill(pid, SIGTERM);
-    ASSERT_TRUE(support::wait_until([&] { return !support::alive(pid); }, 10s));
-    ASSERT_TRUE(support::wait_until([&] { return e.t.format("#{alternate_on}") == "0"; }));
-    given_back(e);
-    EXPECT_TRUE(support::whole_raw("cullcube", support::read_file(e.directory + "/tour.raw")));
+    back_in_the_foreground_then_ended(e, pid, SIGTERM, "cullcube");
 }
 
 TEST_F(JobControl, StoppedUnawaresThenContinuedInTheBackgroundItDrawsNothingUntilForeground) {
@@ -94,17 +100,7 @@ TEST_F(JobControl, StoppedUnawaresThenContinuedInTheBackgroundItDrawsNothingUnti
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(e.t.capture(false), first) << "drawn from the background";
     EXPECT_TRUE(support::alive(pid));
-    e.t.line("fg");
-    ASSERT_TRUE(support::wait_until([&] {
-        return e.t.format("#{alternate_on} #{cursor_flag}") == "1 0";
-    })) << e.t.capture(false);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(only_the_picture(e.t.capture(false)));
-    kill(pid, SIGINT);
-    ASSERT_TRUE(support::wait_until([&] { return !support::alive(pid); }, 10s));
-    ASSERT_TRUE(support::wait_until([&] { return e.t.format("#{alternate_on}") == "0"; }));
-    given_back(e);
-    EXPECT_TRUE(support::whole_raw("facecube", support::read_file(e.directory + "/tour.raw")));
+    back_in_the_foreground_then_ended(e, pid, SIGINT, "facecube");
 }
 
 struct Stop {
