@@ -18,6 +18,8 @@ std::string program_directory() {
     return p.substr(0, p.rfind('/'));
 }
 
+std::string load_failure;
+
 // The last resorts of the modules loaded, as a signal handler may call them.
 constexpr int most_modules = 8;
 ModuleLink links[most_modules];
@@ -46,7 +48,12 @@ void* entry_point(const char* name, const char* symbol) {
             link(module);
             return dlsym(module, symbol);
         }
+        // There but unloadable, such as a module copied without the library it needs.
+        const char* why = dlerror();
+        load_failure = why ? why : path + " cannot be loaded";
+        return nullptr;
     }
+    load_failure.clear();
     return nullptr;
 }
 
@@ -56,6 +63,11 @@ template <typename Made> std::unique_ptr<Made> make(const char* name, const char
 }
 
 } // namespace
+
+std::string why_not_loaded(const char* what) {
+    if (!load_failure.empty()) return what + std::string(" cannot be loaded: ") + load_failure;
+    return what + std::string(" is not part of this build");
+}
 
 void remove_temporaries_in_emergency() {
     remove_temporary_in_emergency();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/recorder.h"
@@ -14,6 +15,9 @@ namespace pc {
 std::unique_ptr<Display> load_window_display();
 std::unique_ptr<Recorder> load_png_recorder();
 std::unique_ptr<Recorder> load_gif_recorder();
+// Why the last of them came back null, naming what: "<what> is not part of this build", or
+// that its module is there but cannot be loaded, and why.
+std::string why_not_loaded(const char* what);
 
 // The last resort for the output in progress, whether the stand-in or a module writes it (each
 // has its own): async-signal-safe, as remove_temporary_in_emergency and tell_output_in_emergency.

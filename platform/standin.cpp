@@ -272,7 +272,10 @@ std::unique_ptr<Display> open_display(std::string& error) {
     const char* title = program_name();
     auto attempt = [&](std::unique_ptr<Display> a, const char* name) -> std::unique_ptr<Display> {
         if (!a) {
-            error = std::string("the ") + name + " display is not part of this build";
+            std::string what = std::string("the ") + name + " display";
+            // Only the window comes from a module.
+            error = std::string(name) == "window" ? why_not_loaded(what.c_str())
+                                                  : what + " is not part of this build";
             return nullptr;
         }
         if (!a->open(settings, title, error)) return nullptr;

@@ -20,8 +20,8 @@ std::unique_ptr<Recorder> make_recorder(const Settings& settings, std::string& e
         break;
     }
     if (!r)
-        error =
-            showable(settings.recording) + ": " + format + " recording is not part of this build";
+        error = showable(settings.recording) + ": " +
+                why_not_loaded((format + std::string(" recording")).c_str());
     return r;
 }
 

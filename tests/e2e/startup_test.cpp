@@ -2,6 +2,9 @@
 // loader's own account (LD_DEBUG=libs) of every library it initialises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "tests/support/run.h"
@@ -44,5 +47,23 @@ INSTANTIATE_TEST_SUITE_P(Case, LibrariesLoaded,
                                          Loading{"png", "one.png", "png"},
                                          Loading{"gif", "one.gif", "gif"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A module that is there but cannot be loaded (copied without its library, or damaged) says so
+// and why, on one line, rather than claiming the format is not part of this build.
+TEST(Modules, OneThatCannotBeLoadedSaysWhyOnOneLine) {
+    std::string directory = support::temporary_directory("unloadable");
+    std::filesystem::copy_file(support::program_path("cullcube"), directory + "/cullcube");
+    std::ofstream(directory + "/cubes_gif.so") << "not a shared object";
+    auto r = support::run(
+        support::launch(directory + "/cullcube", {{"CUBES_DISPLAY", "none"},
+                                                  {"CUBES_REFRESH", "0"},
+                                                  {"CUBES_FRAMES", "1"},
+                                                  {"CUBES_RECORD", directory + "/one.gif"}}));
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.errors.find("GIF recording cannot be loaded: "), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("cubes_gif.so"), std::string::npos) << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+    EXPECT_FALSE(std::filesystem::exists(directory + "/one.gif"));
+}
 
 } // namespace
