@@ -55,7 +55,7 @@ template <typename Objet> void BM_image(benchmark::State& state, void (*dessine_
         }
         benchmark::ClobberMemory();
     }
-    state.counters["unites"] = turn;
+    state.counters["units"] = turn;
 }
 
 void BM_floor(benchmark::State& state) {
@@ -68,7 +68,7 @@ void BM_floor(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     }
-    state.counters["unites"] = turn;
+    state.counters["units"] = turn;
 }
 
 struct Slope {
@@ -93,7 +93,7 @@ void BM_line(benchmark::State& state) {
         line(x2, y2, x1, y1, 31);
         benchmark::ClobberMemory();
     }
-    state.counters["unites"] = 2.0 * (l + 1);
+    state.counters["units"] = 2.0 * (l + 1);
 }
 
 // The filler writes exactly the spans left in its table, so their widths are its pixels.
@@ -116,10 +116,9 @@ Faces turn_faces() {
     for (std::int16_t angle = 0; angle < turn; angle++) {
         matrix_of(angle);
         transformation(&cube, matrice);
-        for (int q = 0; q < 6; q++) {
-            const _quad& face = cube.poly[q];
-            std::array<_2D, 4> c = {cube.sommet[face.a].ecran, cube.sommet[face.b].ecran,
-                                    cube.sommet[face.c].ecran, cube.sommet[face.d].ecran};
+        for (std::int16_t q = 0; q < 6; q++) {
+            std::array<_2D, 4> c;
+            if (!coins_de_face(&cube, q, c.data())) continue;
             dessine_poly(c.data(), 4, 20);
             f.pixels += last_poly_pixels();
             f.coins.push_back(c);
@@ -134,7 +133,7 @@ void BM_poly_faces(benchmark::State& state) {
         for (auto& c : f.coins) dessine_poly(c.data(), 4, 20);
         benchmark::ClobberMemory();
     }
-    state.counters["unites"] = f.pixels;
+    state.counters["units"] = f.pixels;
 }
 
 void BM_poly_grand(benchmark::State& state) {
@@ -146,7 +145,7 @@ void BM_poly_grand(benchmark::State& state) {
         dessine_poly(coins, 4, 20);
         benchmark::ClobberMemory();
     }
-    state.counters["unites"] = pixels;
+    state.counters["units"] = pixels;
 }
 
 void BM_transformation(benchmark::State& state) {
@@ -165,7 +164,7 @@ void BM_transformation(benchmark::State& state) {
         for (auto& m : matrices) transformation(&cube, reinterpret_cast<ligne_matrice*>(m.data()));
         benchmark::DoNotOptimize(cube);
     }
-    state.counters["unites"] = double(turn) * cube.nbsommet;
+    state.counters["units"] = double(turn) * cube.nbsommet;
 }
 
 // The work a program's algorithms prescribe for one frame, whoever does it: the clear and the
@@ -230,9 +229,9 @@ Prescribed lines_work() {
             _2D a = cube.sommet[cube.ligne[l].x].ecran, b = cube.sommet[cube.ligne[l].y].ecran;
             std::memset(virtuel, 0, taille_ecran);
             line(a.x, a.y, b.x, b.y, 31);
-            int haut = std::max(0, int(std::min(a.y, b.y))),
-                bas = std::min(199, int(std::max(a.y, b.y)));
-            for (int i = haut * largeur_ecran; i < (bas + 1) * largeur_ecran; i++)
+            int top = std::max(0, int(std::min(a.y, b.y))),
+                bottom = std::min(199, int(std::max(a.y, b.y)));
+            for (int i = top * largeur_ecran; i < (bottom + 1) * largeur_ecran; i++)
                 if (virtuel[i]) {
                     w.pixels[angle].push_back(std::uint16_t(i));
                     w.stores++;
@@ -262,7 +261,7 @@ void BM_prescribed(benchmark::State& state, const Prescribed* w) {
             benchmark::ClobberMemory();
         }
     }
-    state.counters["unites"] = turn;
+    state.counters["units"] = turn;
 }
 
 const Prescribed& prescribed(int program) {
@@ -282,7 +281,7 @@ class Collector : public benchmark::BenchmarkReporter {
         for (const auto& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             double ns = r.GetAdjustedRealTime(); // per iteration, in the unit set below
-            auto u = r.counters.find("unites");
+            auto u = r.counters.find("units");
             if (u == r.counters.end() || ns <= 0) continue;
             std::string name = r.run_name.function_name;
             if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
