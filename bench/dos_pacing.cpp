@@ -13,7 +13,7 @@
 
 #include "bench/table.h"
 #include "bench/whole_programs.h"
-#include "platform/settings.h"
+#include "platform/common/settings.h"
 #include "tests/support/run.h"
 
 namespace bench {

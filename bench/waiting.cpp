@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench/modes.h"
-#include "platform/display.h"
-#include "platform/machine.h"
+#include "platform/linux/display.h"
+#include "platform/linux/machine.h"
 #include "platform/pc.h"
-#include "platform/settings.h"
+#include "platform/common/settings.h"
 #include "programs/boucle.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"

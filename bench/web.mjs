@@ -5,7 +5,7 @@
 // Usage: node bench/web.mjs SITE_FOLDER
 import { readFileSync, readdirSync } from 'node:fs';
 
-import { launchBrowser, programs, serveSite, vgaRefreshHz } from '../tests/web/support.mjs';
+import { launchBrowser, programs, serveSite, vgaRefreshHz } from '../tests/platform/web/support.mjs';
 
 const seconds = 6; // a page's CPU varies by a few points from second to second
 const warmUpMs = 1000;

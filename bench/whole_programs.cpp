@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "bench/table.h"
-#include "platform/settings.h"
+#include "platform/common/settings.h"
 #include "tests/support/run.h"
 
 namespace bench {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/settings.h"
+#include "platform/common/settings.h"
 #include "tests/support/oracle.h"
 
 namespace {

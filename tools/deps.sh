@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, saying what it installs.
-# The browser tests' npm packages are installed from tests/web/package-lock.json.
+# The browser tests' npm packages are installed from tests/platform/web/package-lock.json.
 # Usage: tools/deps.sh build|test|bench|fuzz|dos|run-dos|web ...
 set -euo pipefail
 
@@ -33,7 +33,7 @@ done
 # npm ci again whenever the lock file has changed since the last install.
 npm_packages() {
   case " $wanted_list " in *" chromium "*) ;; *) return 0 ;; esac
-  local web=tests/web
+  local web=tests/platform/web
   if [ ! -f "$web/node_modules/.package-lock.json" ] ||
     [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
     echo "Installing the npm packages of $web"

@@ -5,9 +5,9 @@
 #include <emscripten.h>
 #include <string>
 
-#include "platform/palette.h"
+#include "platform/common/palette.h"
 #include "platform/pc.h"
-#include "platform/settings.h"
+#include "platform/common/settings.h"
 
 // The page's half of the machine (machine.js).
 extern "C" {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/ecran.h"
-#include "platform/machine.h"
+#include "platform/linux/machine.h"
 #include "platform/pc.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/terminal/encoding.h"
+#include "platform/linux/terminal/encoding.h"
 #include "tests/support/golden.h"
 #include "tests/support/run.h"
 #include "tests/support/text_screen.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/palette.h"
+#include "platform/common/palette.h"
 #include "tests/support/images.h"
 #include "tests/support/run.h"
 

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "display/virtuel.h"
-#include "platform/machine.h"
-#include "platform/modules.h"
-#include "platform/standin.h"
+#include "platform/linux/machine.h"
+#include "platform/linux/modules.h"
+#include "platform/linux/standin.h"
 #include "programs/boucle.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"

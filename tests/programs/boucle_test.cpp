@@ -8,7 +8,7 @@
 
 #include "display/virtuel.h"
 #include "geometry/matrice.h"
-#include "platform/machine.h"
+#include "platform/linux/machine.h"
 #include "platform/pc.h"
 #include "programs/boucle.h"
 #include "programs/cullcube/dessine_objet.h"

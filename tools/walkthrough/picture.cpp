@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/mode13h.h"
-#include "platform/png_file.h"
+#include "platform/linux/png_file.h"
 
 namespace walkthrough {
 

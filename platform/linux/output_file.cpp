@@ -1,0 +1,267 @@
+#include "platform/linux/output_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/linux/last_resort.h"
+#include "platform/common/showable.h"
+
+namespace pc {
+
+namespace {
+
+// The output in progress, as a signal handler may read it: fixed buffers, marked valid only once
+// complete. Outputs are written one at a time, so one slot serves.
+char temporary_in_progress[PATH_MAX + 16];
+char note_in_progress[2 * PATH_MAX + 256];
+std::size_t note_size = 0;
+volatile std::sig_atomic_t descriptor_in_progress = -1;
+// The buffer of the output in progress: its first `buffered` bytes go at `buffered_at` in the
+// file. Published in an order that keeps them true whenever a signal looks.
+constexpr std::size_t buffer_size = 1 << 16;
+const char* volatile buffer_in_progress = nullptr;
+volatile std::size_t buffered = 0;
+volatile off_t buffered_at = 0;
+volatile std::sig_atomic_t temporary_valid = 0;
+volatile std::sig_atomic_t note_valid = 0;
+
+void note_output(int fd, const std::string& temporary, const std::string& note) {
+    temporary_valid = 0;
+    note_valid = 0;
+    buffered = 0;
+    buffered_at = 0;
+    descriptor_in_progress = fd;
+    if (!temporary.empty() && temporary.size() < sizeof temporary_in_progress) {
+        std::memcpy(temporary_in_progress, temporary.c_str(), temporary.size() + 1);
+        temporary_valid = 1;
+    }
+    if (!note.empty() && note.size() < sizeof note_in_progress) {
+        std::memcpy(note_in_progress, note.data(), note.size());
+        note_size = note.size();
+        note_valid = 1;
+    }
+}
+
+void forget_output() {
+    note_output(-1, "", "");
+    buffer_in_progress = nullptr;
+}
+
+// What the name leads to, opened for writing without waiting: a named pipe nobody reads yet is
+// waited for (a signal ends the wait). Returns the descriptor, or -1 with errno.
+int open_existing(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENXIO) fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return fd;
+}
+
+// The longest file name the directory takes.
+std::size_t name_max(const std::string& directory) {
+    long n = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    return n > 0 ? std::size_t(n) : std::size_t(NAME_MAX);
+}
+
+} // namespace
+
+void remove_temporary_in_emergency() {
+    if (temporary_valid) unlink(temporary_in_progress);
+}
+
+void tell_output_in_emergency(int fd, const char* prefix, std::size_t prefix_size) {
+    if (!note_valid) return;
+    if (temporary_valid) {
+        int output = descriptor_in_progress;
+        // What the buffer holds goes where it belongs: written again at the same place if the
+        // program was writing it, which changes nothing.
+        const char* pending = buffer_in_progress;
+        std::size_t n = buffered;
+        if (output >= 0 && pending && n > 0) {
+            ssize_t ignore = pwrite(output, pending, n, buffered_at);
+            (void)ignore;
+        }
+        // A temporary file that holds nothing is not worth keeping.
+        struct stat status;
+        if (output < 0 || (fstat(output, &status) == 0 && status.st_size == 0)) {
+            unlink(temporary_in_progress);
+            return;
+        }
+    }
+    write_without_waiting(fd, prefix, prefix_size);
+    write_without_waiting(fd, note_in_progress, note_size);
+}
+
+OutputFile::~OutputFile() { abandon(); }
+
+bool OutputFile::fail(const char* what, int code, std::string& error) {
+    error = showable(path_) + ": " + what + std::strerror(code);
+    return false;
+}
+
+bool OutputFile::open(const std::string& path, std::string& error) {
+    abandon();
+    path_ = path;
+    // What the name leads to is looked at through the descriptor opened, not the name, so that
+    // a name swapped meanwhile cannot send the frames elsewhere.
+    bool replace = false; // a regular file, or none: written beside it, then renamed into place
+    bool keep_mode = false;
+    mode_t mode = 0;
+    struct stat status;
+    int fd = open_existing(path);
+    if (fd >= 0) {
+        if (fstat(fd, &status) != 0) {
+            int code = errno;
+            ::close(fd);
+            return fail("cannot open: ", code, error);
+        }
+        if (S_ISREG(status.st_mode)) {
+            replace = keep_mode = true;
+            mode = status.st_mode & 07777;
+            ::close(fd);
+        } else {
+            // A device, a pipe: what was opened is written, and waited for like any output.
+            int flags = fcntl(fd, F_GETFL);
+            if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        }
+    } else if (errno == ENOENT) {
+        replace = true;
+    } else {
+        int code = errno;
+        // A file that may not be opened for writing (read-only, in use) is still replaced whole;
+        // nothing is ever written through its name.
+        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            replace = keep_mode = true;
+            mode = status.st_mode & 07777;
+        } else if (code == EISDIR) {
+            return fail("", EISDIR, error);
+        } else {
+            return fail("cannot open: ", code, error);
+        }
+    }
+    std::string note;
+    if (replace) {
+        // Beside the file, in its directory, made anew and not through any link, and under a
+        // name the directory takes however long the file's own is.
+        std::size_t slash = path.rfind('/');
+        std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        std::string name = path.substr(directory.size());
+        constexpr std::size_t suffix = 7; // ".XXXXXX"
+        std::size_t most = name_max(directory);
+        if (most > suffix && name.size() + suffix > most) name.resize(most - suffix);
+        std::string model = directory + name + ".XXXXXX";
+        fd = mkostemp(model.data(), O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return fail("cannot create: ", errno, error);
+        // Known at once to the last resort, before anything more is allocated.
+        note_output(fd, model, "");
+        // mkstemp makes the file private: it gets the mode of the file it replaces, as editors
+        // keep it, or else the mode a new file would get.
+        if (!keep_mode) {
+            mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        fchmod(fd, mode);
+        temporary_ = model;
+        note = "stopped at once: the recording so far is kept, unfinished, in " +
+               showable(temporary_) + "\n";
+    } else {
+        note = "stopped at once: the recording into " + showable(path_) + " is cut short\n";
+    }
+    descriptor_ = fd;
+    used_ = 0;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(buffer_size);
+    note_output(fd, temporary_, note);
+    buffer_in_progress = buffer_.get();
+    return true;
+}
+
+bool OutputFile::flush(int& code) {
+    std::size_t done = 0;
+    while (done < used_) {
+        ssize_t k = ::write(descriptor_, buffer_.get() + done, used_ - done);
+        if (k > 0) {
+            done += std::size_t(k);
+        } else if (k < 0 && errno == EINTR) {
+            continue;
+        } else {
+            code = k < 0 ? errno : EIO;
+            return false;
+        }
+    }
+    // Emptied before it moves on, so that a signal never sees old bytes at the new place.
+    buffered = 0;
+    buffered_at = buffered_at + off_t(used_);
+    used_ = 0;
+    return true;
+}
+
+bool OutputFile::write(const void* bytes, std::size_t size, std::string& error) {
+    if (descriptor_ < 0) return fail("write failed: ", EBADF, error);
+    auto* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        if (used_ == buffer_size) {
+            int code = 0;
+            if (!flush(code)) return fail("write failed: ", code, error);
+        }
+        std::size_t n = std::min(size, buffer_size - used_);
+        std::memcpy(buffer_.get() + used_, p, n);
+        used_ += n;
+        buffered = used_;
+        p += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool OutputFile::finish(std::string& error) {
+    if (descriptor_ < 0) return fail("write failed: ", EBADF, error);
+    int code = 0;
+    bool ok = flush(code);
+    if (ok && !temporary_.empty() && fsync(descriptor_) != 0) {
+        ok = false;
+        code = errno;
+    }
+    // Past this point the output is complete or abandoned: nothing is left to tell of it.
+    if (temporary_.empty()) forget_output();
+    if (::close(descriptor_) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    descriptor_ = -1;
+    if (!ok) {
+        abandon();
+        return fail("write failed: ", code, error);
+    }
+    if (!temporary_.empty()) {
+        if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+            code = errno;
+            abandon();
+            return fail("cannot rename into place: ", code, error);
+        }
+        forget_output();
+        temporary_.clear();
+    }
+    return true;
+}
+
+void OutputFile::abandon() {
+    if (descriptor_ >= 0 || !temporary_.empty()) forget_output();
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    used_ = 0;
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+} // namespace pc

@@ -1,0 +1,6 @@
+#include "platform/linux/module_entry.h"
+#include "platform/linux/recorder.h"
+
+CUBES_MODULE_ENTRY pc::Recorder* cubes_gif_recorder() { return pc::make_gif_recorder().release(); }
+
+CUBES_MODULE_LINK

@@ -1,0 +1,6 @@
+#include "platform/linux/module_entry.h"
+#include "platform/linux/recorder.h"
+
+CUBES_MODULE_ENTRY pc::Recorder* cubes_png_recorder() { return pc::make_png_recorder().release(); }
+
+CUBES_MODULE_LINK

@@ -1,6 +1,0 @@
-#include "platform/module_entry.h"
-#include "platform/recorder.h"
-
-CUBES_MODULE_ENTRY pc::Recorder* cubes_png_recorder() { return pc::make_png_recorder().release(); }
-
-CUBES_MODULE_LINK

@@ -1,0 +1,336 @@
+// The DOS executables in DOSBox: the frames they record are the Linux build's and the golden
+// ones, the window shows them through the VGA palette, a key ends the run back at the DOS prompt
+// in text mode with the key still waiting, a bad setting or too little memory says so before the
+// screen changes, and a processor fault gives text mode back.
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "platform/dos/settings.h"
+#include "platform/common/palette.h"
+#include "tests/platform/dos/dosbox.h"
+#include "tests/platform/dos/frames.h"
+#include "tests/support/run.h"
+
+namespace {
+
+using dos_test::DosBox;
+using dos_test::Outcome;
+
+const char* const programs[] = {"wirecube", "facecube", "cullcube"};
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+class DosBoxTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(x.start(false, error)) << error;
+    }
+    // Runs the batch file in DOSBox and waits for DOSBox to end.
+    void run_batch(const std::string& drive, const std::string& batch, double seconds) {
+        std::ofstream(drive + "/RUN.BAT", std::ios::binary) << "@ECHO OFF\r\n"
+                                                            << batch << "EXIT\r\n";
+        DosBox box;
+        ASSERT_TRUE(box.start(x, drive, {"RUN.BAT"}));
+        ASSERT_TRUE(box.wait(seconds)) << "DOSBox still running after " << seconds << " s";
+    }
+    support::XServer x;
+};
+
+// One DOSBox run records a full turn of each program; each is compared with Linux's.
+TEST_F(DosBoxTest, RecordsTheTurnLinuxRecords) {
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch = "SET CUBES_FRAMES=360\r\n";
+    for (std::string p : programs) {
+        std::string name = upper(p);
+        batch += "SET CUBES_RECORD=C:\\" + name + ".RAW\r\n";
+        batch += dos_test::run_keeping_errorlevel(name, name.substr(0, 4));
+    }
+    run_batch(drive, batch, 120);
+    for (std::string p : programs) {
+        SCOPED_TRACE(p);
+        std::string name = upper(p);
+        Outcome o = dos_test::outcome(drive, name.substr(0, 4));
+        EXPECT_EQ(o.errorlevel, 0);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        auto expected = dos_test::linux_turn(p);
+        ASSERT_EQ(expected.size(), dos_test::turn * dos_test::frame_bytes);
+        auto seen = support::read_file(drive + "/" + name + ".RAW");
+        EXPECT_EQ(dos_test::difference(expected, seen), "");
+        EXPECT_EQ(dos_test::golden_difference(p, seen), "");
+    }
+}
+
+struct Case {
+    const char* frames; // nullptr: unset
+    const char* record; // nullptr: unset
+    int errorlevel;
+};
+
+const Case* current = nullptr;
+
+// What the settings checker says of a case: the line the program must print, or "" for none.
+std::string expected_line(const Case& c) {
+    auto get = [](const char* name) -> const char* {
+        const char* const* v =
+            std::string(name) == "CUBES_FRAMES" ? &current->frames : &current->record;
+        return *v;
+    };
+    current = &c;
+    dos::Settings s;
+    char message[320];
+    return dos::read_settings(get, s, message, sizeof message)
+               ? ""
+               : std::string("cullcube: ") + message;
+}
+
+// The screen still holds the text before, and line starts on the row after it with nothing
+// following it on its last row: the program said its one line and left the screen alone.
+void expect_line_after(const dos_test::Screen& screen, const std::string& before,
+                       const std::string& line) {
+    std::size_t at = screen.text.find(before);
+    ASSERT_NE(at, std::string::npos) << "the screen changed:\n" << screen.text;
+    std::size_t row = (at / 80 + 1) * 80;
+    ASSERT_EQ(screen.text.compare(row, line.size(), line), 0) << screen.text;
+    std::size_t end = row + line.size();
+    std::size_t row_end = (end + 79) / 80 * 80;
+    EXPECT_EQ(screen.text.substr(end, row_end - end), std::string(row_end - end, ' '));
+}
+
+// A bad value stops the program before the screen changes, with its one line and errorlevel 2;
+// a good one runs (no frame at all, a recording of none).
+TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
+    const Case cases[] = {
+        {"36O", nullptr, 2},      {"-1", nullptr, 2},  {"18446744073709551616", nullptr, 2},
+        {"1", "C:\\TOUR.PNG", 2}, {nullptr, "RAW", 2}, {"0", "C:\\EMPTY.RAW", 0},
+    };
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        batch += "CLS\r\nECHO before case " + std::to_string(i) + "\r\n";
+        batch += std::string("SET CUBES_FRAMES=") + (c.frames ? c.frames : "") + "\r\n";
+        batch += std::string("SET CUBES_RECORD=") + (c.record ? c.record : "") + "\r\n";
+        batch += dos_test::run_keeping_errorlevel("CULLCUBE", "CASE" + std::to_string(i));
+    }
+    run_batch(drive, batch, 60);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        Outcome o = dos_test::outcome(drive, "CASE" + std::to_string(i));
+        EXPECT_EQ(o.errorlevel, c.errorlevel);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        std::string line = expected_line(c);
+        std::string before = "before case " + std::to_string(i);
+        std::size_t at = o.screen.text.find(before);
+        if (line.empty()) {
+            // The program ran: the switch to mode 13h cleared the screen.
+            EXPECT_EQ(at, std::string::npos) << o.screen.text;
+            continue;
+        }
+        expect_line_after(o.screen, before, line);
+    }
+    EXPECT_EQ(support::read_file(drive + "/EMPTY.RAW").size(), 0u);
+    EXPECT_TRUE(std::ifstream(drive + "/EMPTY.RAW").good());
+}
+
+// The program asks DOS for its memory: with too little left for its image and stack, or for
+// the off-screen frame, it says so on one line before the screen changes, with errorlevel 1;
+// with enough it runs.
+TEST_F(DosBoxTest, TooLittleMemorySaysSoOnOneLine) {
+    const struct {
+        int kilobytes;    // left free for the program by SQUEEZE.COM
+        const char* line; // "": it runs
+        int errorlevel;
+    } cases[] = {
+        {30, "cullcube: not enough conventional memory", 1},
+        {70, "cullcube: cannot allocate the 64000-byte off-screen frame", 1},
+        {120, "", 0},
+    };
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch = "SET CUBES_FRAMES=1\r\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        batch += "CLS\r\nECHO before case " + std::to_string(i) + "\r\n";
+        batch += dos_test::run_keeping_errorlevel("SQUEEZE " + std::to_string(cases[i].kilobytes) +
+                                                      " C:\\CULLCUBE.EXE",
+                                                  "MEM" + std::to_string(i));
+    }
+    run_batch(drive, batch, 60);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].kilobytes) + " KB");
+        Outcome o = dos_test::outcome(drive, "MEM" + std::to_string(i));
+        EXPECT_EQ(o.errorlevel, cases[i].errorlevel);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        std::string before = "before case " + std::to_string(i);
+        if (!*cases[i].line)
+            EXPECT_EQ(o.screen.text.find(before), std::string::npos) << o.screen.text;
+        else
+            expect_line_after(o.screen, before, cases[i].line);
+    }
+}
+
+// Standard input is the keyboard the program polls: redirected from a file holding a character,
+// the run ends before its first frame, with errorlevel 0 and text mode back.
+TEST_F(DosBoxTest, ACharacterOnRedirectedInputEndsTheRunAtOnce) {
+    std::string drive = dos_test::fresh_drive("c");
+    std::ofstream(drive + "/KEYS.TXT", std::ios::binary) << "q";
+    // The frame count stops a run that misses the character, and the recording shows how far
+    // it went.
+    std::string batch = "SET CUBES_FRAMES=360\r\nSET CUBES_RECORD=C:\\INPUT.RAW\r\n";
+    batch += dos_test::run_keeping_errorlevel("CULLCUBE < KEYS.TXT", "INPUT");
+    run_batch(drive, batch, 60);
+    Outcome o = dos_test::outcome(drive, "INPUT");
+    EXPECT_EQ(o.errorlevel, 0);
+    EXPECT_EQ(o.screen.mode, 0x03);
+    EXPECT_EQ(o.screen.key, -1) << "the character came from the file, not the keyboard";
+    ASSERT_TRUE(std::ifstream(drive + "/INPUT.RAW").good());
+    EXPECT_EQ(support::read_file(drive + "/INPUT.RAW").size() / dos_test::frame_bytes, 0u)
+        << "frames presented before the character ended the run";
+}
+
+// Where main lies in the image of FAULT.EXE, linked at 0 as the image is: [first, end).
+std::pair<unsigned, unsigned> main_of_fault(const support::XServer& x) {
+    std::string line =
+        support::command(x.display, std::string("nm -S --defined-only '") + CUBES_DOS_DIR +
+                                        "/fault.elf' | grep ' main$'");
+    unsigned first = 0, size = 0;
+    if (std::sscanf(line.c_str(), "%x %x", &first, &size) != 2) return {0, 0};
+    return {first, first + size};
+}
+
+// A processor fault, with or without an error code, gives text mode back and says on one line
+// which fault it was and where in the program, and errorlevel 3.
+TEST_F(DosBoxTest, ProcessorFaultGivesTextModeBackAndSaysWhere) {
+    const struct {
+        const char* how;
+        const char* vector;
+    } cases[] = {{"divide", "00"}, {"gate", "0D"}};
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        batch += std::string("SET CUBES_FAULT=") + cases[i].how + "\r\n";
+        batch += dos_test::run_keeping_errorlevel("FAULT", "FLT" + std::to_string(i));
+    }
+    run_batch(drive, batch, 60);
+    auto [first, end] = main_of_fault(x);
+    ASSERT_LT(first, end);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].how);
+        Outcome o = dos_test::outcome(drive, "FLT" + std::to_string(i));
+        EXPECT_EQ(o.errorlevel, 3);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        std::string said = std::string("fault: processor fault ") + cases[i].vector + "h at ";
+        std::size_t at = o.screen.text.find(said);
+        ASSERT_NE(at, std::string::npos) << o.screen.text;
+        EXPECT_EQ(at % 80, 0u);
+        unsigned eip = 0;
+        std::string after = o.screen.text.substr(at + said.size(), 80);
+        ASSERT_EQ(std::sscanf(after.c_str(), "%8x", &eip), 1) << after;
+        EXPECT_GE(eip, first);
+        EXPECT_LT(eip, end);
+        EXPECT_EQ(after.substr(8, 26), "h; the program was stopped");
+    }
+}
+
+struct Capture {
+    std::vector<std::uint8_t> rgb; // 320x200, 3 bytes a pixel; empty if the window is another size
+};
+
+Capture capture(const support::XServer& x, const std::string& window) {
+    std::string raw = support::command(x.display, "timeout -s KILL 3 import -window " + window +
+                                                      " -depth 8 rgb:-");
+    if (raw.size() != pc::mode13h_size * 3) return {};
+    return {std::vector<std::uint8_t>(raw.begin(), raw.end())};
+}
+
+// How many pixels of the capture are not frame f's colour through the default palette.
+int wrong_pixels(const Capture& c, const std::uint8_t* frame) {
+    int n = 0;
+    for (std::size_t i = 0; i < pc::mode13h_size; ++i) {
+        const auto& v = pc::vga_palette[frame[i]];
+        n += c.rgb[3 * i] != v.r || c.rgb[3 * i + 1] != v.g || c.rgb[3 * i + 2] != v.b;
+    }
+    return n;
+}
+
+// While it runs, the window shows one of the turn's frames exactly; a key typed into the
+// window ends it, and the next command at the DOS prompt finds text mode and the key waiting.
+TEST_F(DosBoxTest, WindowShowsTheFramesUntilAKeyEndsTheRun) {
+    auto turn = dos_test::linux_turn("cullcube");
+    ASSERT_EQ(turn.size(), dos_test::turn * dos_test::frame_bytes);
+    std::string drive = dos_test::fresh_drive("c");
+    DosBox box;
+    ASSERT_TRUE(box.start(x, drive, {"CULLCUBE", "SCREEN C:\\AFTER.TXT", "exit"}));
+    std::string window = box.window(20);
+    ASSERT_NE(window, "");
+    int best = int(pc::mode13h_size), matched = -1, captures = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (matched < 0 && std::chrono::steady_clock::now() < end) {
+        Capture c = capture(x, window);
+        if (c.rgb.empty()) continue; // not yet in mode 13h
+        ++captures;
+        for (int f = 0; f < dos_test::turn && matched < 0; ++f) {
+            int n = wrong_pixels(c, &turn[std::size_t(f) * dos_test::frame_bytes]);
+            best = std::min(best, n);
+            if (n == 0) matched = f;
+        }
+        if (captures >= 20) break;
+    }
+    EXPECT_GE(matched, 0) << captures << " captures, the closest with " << best
+                          << " pixels of another colour than any frame";
+    support::command(x.display, "xdotool mousemove --window " + window + " 160 100");
+    support::command(x.display, "xdotool key q");
+    ASSERT_TRUE(box.wait(20)) << "the key did not end the run";
+    auto s = dos_test::read_screen(drive + "/AFTER.TXT");
+    EXPECT_EQ(s.mode, 0x03);
+    EXPECT_EQ(s.key, 'q');
+    EXPECT_NE(s.text.find("C:\\>SCREEN C:\\AFTER.TXT"), std::string::npos) << s.text;
+}
+
+// True once the window shows mode 13h (320x200) within that many seconds.
+bool mode_13h_shown(const support::XServer& x, const std::string& window, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+        if (!capture(x, window).rgb.empty()) return true;
+    return false;
+}
+
+// Ctrl-C typed while the program runs ends it as any key does, back at the DOS prompt in text
+// mode. DOSBox leaves the Ctrl-C in the keyboard buffer, where the poll sees it; DOS proper takes
+// it out and calls interrupt 23h, which the next test stands in for. (DOSBox 0.74 passes no
+// Ctrl-Break to the program at all.)
+TEST_F(DosBoxTest, CtrlCEndsTheRunAtThePrompt) {
+    std::string drive = dos_test::fresh_drive("c");
+    DosBox box;
+    ASSERT_TRUE(box.start(x, drive, {"CULLCUBE", "SCREEN C:\\AFTER.TXT", "exit"}));
+    std::string window = box.window(20);
+    ASSERT_NE(window, "");
+    ASSERT_TRUE(mode_13h_shown(x, window, 20));
+    support::command(x.display, "xdotool mousemove --window " + window + " 160 100");
+    support::command(x.display, "xdotool key ctrl+c");
+    ASSERT_TRUE(box.wait(20)) << "Ctrl-C did not end the run";
+    auto s = dos_test::read_screen(drive + "/AFTER.TXT");
+    EXPECT_EQ(s.mode, 0x03);
+    EXPECT_EQ(s.key, 0x03);
+    EXPECT_NE(s.text.find("C:\\>SCREEN C:\\AFTER.TXT"), std::string::npos) << s.text;
+}
+
+// When DOS reports Ctrl-C or Ctrl-Break through interrupt 23h, the program is not ended there,
+// half-way between protected and real mode: the handler returns and the next keyboard poll
+// reports a keystroke, so the run ends cleanly with text mode back and the next command runs.
+TEST_F(DosBoxTest, CtrlCReportedByDosIsAKeystroke) {
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch = "SET CUBES_FRAMES=\r\nSET CUBES_RECORD=\r\n";
+    batch += dos_test::run_keeping_errorlevel("CTRLC", "BRK");
+    run_batch(drive, batch, 60);
+    Outcome o = dos_test::outcome(drive, "BRK");
+    EXPECT_EQ(o.errorlevel, 0) << "the poll did not report the Ctrl-C";
+    EXPECT_EQ(o.screen.mode, 0x03);
+    EXPECT_EQ(o.screen.key, -1);
+}
+
+} // namespace

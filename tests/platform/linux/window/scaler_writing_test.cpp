@@ -1,0 +1,208 @@
+// The window writes its pixels itself where there is no GPU; what it writes must be, to the
+// pixel, what SDL's software renderer draws for the same picture: the black bars and the
+// nearest-neighbour stretch, whatever the window's size and pixel format, and after any run
+// of refreshes that rewrote only what changed.
+// Built where SDL is, which the build says through CUBES_WITH_SDL.
+#if CUBES_WITH_SDL
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/common/palette.h"
+#include "platform/linux/window/scaler.h"
+#include "tests/support/render.h"
+
+namespace {
+
+using Image = std::vector<std::uint8_t>;
+
+// A window's pixels: an SDL surface of its own, freed with it.
+struct Surface {
+    Surface(int l, int h, Uint32 format) : s(SDL_CreateRGBSurfaceWithFormat(0, l, h, 32, format)) {}
+    ~Surface() { SDL_FreeSurface(s); }
+    std::vector<std::uint8_t> bytes() const {
+        std::vector<std::uint8_t> v;
+        auto* p = static_cast<const std::uint8_t*>(s->pixels);
+        std::size_t line = std::size_t(s->w) * s->format->BytesPerPixel;
+        for (int y = 0; y < s->h; ++y)
+            v.insert(v.end(), p + std::ptrdiff_t(y) * s->pitch,
+                     p + std::ptrdiff_t(y) * s->pitch + line);
+        return v;
+    }
+    SDL_Surface* s;
+};
+
+// The reference: the picture through the palette into a streaming texture, the surface
+// cleared to black, the texture copied into the letterbox rectangle.
+void draw_reference(Surface& target, const Image& image, const pc::window::Rect& c) {
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target.s);
+    ASSERT_NE(r, nullptr) << SDL_GetError();
+    SDL_Texture* t =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    ASSERT_NE(t, nullptr) << SDL_GetError();
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    void* pixels;
+    int step;
+    SDL_LockTexture(t, nullptr, &pixels, &step);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const auto& v = pc::vga_palette[image[std::size_t(y) * 320 + std::size_t(x)]];
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * step)[x] =
+                Uint32(v.r) << 16 | Uint32(v.g) << 8 | v.b;
+        }
+    SDL_UnlockTexture(t);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_Rect where{c.x, c.y, c.width, c.height};
+    if (c.width > 0 && c.height > 0) SDL_RenderCopy(r, t, nullptr, &where);
+    SDL_RenderPresent(r);
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+}
+
+template <typename Pixel> struct Colours {
+    explicit Colours(const SDL_PixelFormat* f) {
+        for (int i = 0; i < 256; ++i)
+            c[i] = Pixel(
+                SDL_MapRGB(f, pc::vga_palette[i].r, pc::vga_palette[i].g, pc::vga_palette[i].b));
+        black = Pixel(SDL_MapRGB(f, 0, 0, 0));
+    }
+    Pixel c[256];
+    Pixel black;
+};
+
+// A picture where neighbouring pixels differ, so that any column or row taken for another
+// shows.
+Image pattern() {
+    Image m(64000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            m[std::size_t(y) * 320 + std::size_t(x)] = std::uint8_t((x * 7 + y * 13) & 255);
+    return m;
+}
+
+struct WindowCase {
+    int width, height;
+    pc::Aspect aspect;
+    Uint32 format;
+};
+
+std::string name(const testing::TestParamInfo<WindowCase>& i) {
+    const WindowCase& c = i.param;
+    return std::to_string(c.width) + "x" + std::to_string(c.height) +
+           (c.aspect == pc::Aspect::crt_4_3 ? "_4_3_" : "_1_1_") +
+           (SDL_BYTESPERPIXEL(c.format) == 4 ? "32" : "16");
+}
+
+template <typename Pixel> class Writing {
+  public:
+    Writing(Surface& s, const WindowCase& c)
+        : surface(s), colours(s.s->format), pixels(static_cast<std::uint8_t*>(s.s->pixels)) {
+        pc::window::prepare_scaler(scaler, pc::window::picture_rect(c.aspect, c.width, c.height));
+    }
+    void entire(const Image& image) {
+        pc::window::write_bars(scaler, surface.s->w, surface.s->h, colours.black, pixels,
+                               surface.s->pitch);
+        pc::window::write_zone(scaler, pc::whole_image, image.data(), colours.c, pixels,
+                               surface.s->pitch);
+    }
+    pc::Zone changes(Image& last, const Image& after) {
+        return pc::window::write_changes(scaler, last.data(), after.data(), colours.c, pixels,
+                                         surface.s->pitch);
+    }
+    Surface& surface;
+    Colours<Pixel> colours;
+    std::uint8_t* pixels;
+    pc::window::Scaler scaler;
+};
+
+class Window : public testing::TestWithParam<WindowCase> {};
+
+template <typename Pixel> void check_whole(const WindowCase& c) {
+    Image m = pattern();
+    Surface expected_value(c.width, c.height, c.format), view(c.width, c.height, c.format);
+    // Whatever was there before: the bars are painted, not assumed.
+    std::memset(view.s->pixels, 0x5A, std::size_t(view.s->pitch) * view.s->h);
+    draw_reference(expected_value, m, pc::window::picture_rect(c.aspect, c.width, c.height));
+    Writing<Pixel> e(view, c);
+    e.entire(m);
+    EXPECT_TRUE(view.bytes() == expected_value.bytes());
+}
+
+TEST_P(Window, AWholeDrawIsWhatTheSoftwareRendererDraws) {
+    const WindowCase& c = GetParam();
+    if (SDL_BYTESPERPIXEL(c.format) == 4)
+        check_whole<Uint32>(c);
+    else
+        check_whole<Uint16>(c);
+}
+
+// Refresh after refresh of a spinning cube, each rewriting only what changed, and then a
+// picture that differs in its two corners only: the window must hold the latest picture as
+// a whole draw gives it, and every pixel that changed must lie in the rectangle sent.
+template <typename Pixel> void check_sequence(const WindowCase& c) {
+    std::vector<Image> suite;
+    for (int angle : {0, 1, 2, 3, 90, 91})
+        suite.push_back(support::expected_image("cullcube", angle));
+    suite.push_back(support::expected_image("wirecube", 45));
+    Image coins = suite.back();
+    coins[0] ^= 1;
+    coins[63999] ^= 1;
+    suite.push_back(coins);
+    suite.push_back(coins);
+
+    Surface view(c.width, c.height, c.format), entire(c.width, c.height, c.format);
+    Writing<Pixel> e(view, c), reference(entire, c);
+    e.entire(suite[0]);
+    Image last = suite[0];
+    for (std::size_t i = 1; i < suite.size(); ++i) {
+        auto before = view.bytes();
+        pc::Zone z = e.changes(last, suite[i]);
+        ASSERT_TRUE(last == suite[i]) << "the last picture kept is not picture " << i;
+        reference.entire(suite[i]);
+        auto after = view.bytes();
+        ASSERT_TRUE(after == entire.bytes()) << "after picture " << i;
+        pc::window::Rect f = pc::window::window_zone(e.scaler, z);
+        std::size_t bytes = SDL_BYTESPERPIXEL(c.format);
+        for (std::size_t k = 0; k < after.size(); ++k) {
+            if (after[k] == before[k]) continue;
+            int x = int(k / bytes % std::size_t(c.width));
+            int y = int(k / bytes / std::size_t(c.width));
+            ASSERT_TRUE(x >= f.x && x < f.x + f.width && y >= f.y && y < f.y + f.height)
+                << "picture " << i << ": window pixel (" << x << "," << y
+                << ") changed outside the rectangle sent";
+        }
+    }
+}
+
+TEST_P(Window, RewritingOnlyWhatChangedEndsAsAWholeDraw) {
+    const WindowCase& c = GetParam();
+    if (SDL_BYTESPERPIXEL(c.format) == 4)
+        check_sequence<Uint32>(c);
+    else
+        check_sequence<Uint16>(c);
+}
+
+constexpr Uint32 rgb32 = SDL_PIXELFORMAT_RGB888, rgb16 = SDL_PIXELFORMAT_RGB565;
+constexpr auto crt = pc::Aspect::crt_4_3, square = pc::Aspect::square_1_1;
+
+// The first sizes on common desktops, bars either way, sizes that divide by nothing, smaller
+// than the picture, the full screen of a 5:4 desktop, and the 16-bit visuals some remote
+// desktops still use.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Window,
+    testing::Values(WindowCase{960, 720, crt, rgb32}, WindowCase{960, 600, square, rgb32},
+                    WindowCase{1000, 600, crt, rgb32}, WindowCase{960, 720, square, rgb32},
+                    WindowCase{777, 555, crt, rgb32}, WindowCase{641, 401, square, rgb32},
+                    WindowCase{321, 241, crt, rgb32}, WindowCase{320, 200, square, rgb32},
+                    WindowCase{200, 150, crt, rgb32}, WindowCase{33, 7, crt, rgb32},
+                    WindowCase{1280, 1024, crt, rgb32}, WindowCase{2240, 1680, crt, rgb32},
+                    WindowCase{960, 720, crt, rgb16}, WindowCase{1001, 599, square, rgb16}),
+    name);
+
+} // namespace
+
+#endif // CUBES_WITH_SDL
