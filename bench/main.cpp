@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
     std::printf(
         "# Benchmarks\n\n"
-        "The full table behind the README's summary, written by `make bench`, which measures "
+        "The project's measured figures, written by `make bench`, which measures "
         "everything below in one run (about two minutes), each figure against a reference "
         "measured in the same run, so that the ratios hold on a noisy machine: each program's "
         "frame work against the work its algorithms prescribe (the clear and the present, the "
