@@ -1,0 +1,51 @@
+// Which display shows the run: the one CUBES_DISPLAY names, or else the first that can (a window
+// where there is a display server, the terminal on standard output, none).
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/linux/modules.h"
+#include "platform/linux/run.h"
+
+namespace pc::standin {
+
+std::unique_ptr<Display> open_display(std::string& error) {
+    const Settings& settings = parts.settings;
+    const char* title = program_name();
+    auto attempt = [&](std::unique_ptr<Display> a, const char* name) -> std::unique_ptr<Display> {
+        if (!a) {
+            std::string what = std::string("the ") + name + " display";
+            // Only the window comes from a module.
+            error = std::string(name) == "window" ? why_not_loaded(what.c_str())
+                                                  : what + " is not part of this build";
+            return nullptr;
+        }
+        if (!a->open(settings, title, error)) return nullptr;
+        return a;
+    };
+    switch (settings.display) {
+    case DisplayMode::none:
+        parts.display_silent = true;
+        return attempt(make_headless_display(), "headless");
+    case DisplayMode::window:
+        return attempt(load_window_display(), "window");
+    case DisplayMode::terminal:
+        return attempt(make_terminal_display(), "terminal");
+    case DisplayMode::automatic:
+        break;
+    }
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    if ((x && *x) || (w && *w))
+        if (auto a = attempt(load_window_display(), "window")) return a;
+    if (isatty(STDOUT_FILENO))
+        if (auto a = attempt(make_terminal_display(), "terminal")) return a;
+    parts.display_silent = true;
+    // Nothing to see and, unless told, no end: say so rather than run on in silence.
+    if (!parts.recorder && !settings.frames_set)
+        say("nothing can show the picture (no display server, standard output not a terminal): "
+            "running unseen until Ctrl-C or input; CUBES_DISPLAY=terminal or CUBES_RECORD=turn.gif "
+            "shows it");
+    return attempt(make_headless_display(), "headless");
+}
+
+} // namespace pc::standin

@@ -1,0 +1,142 @@
+// The stand-in's mode switch: into mode 13h it opens the recorder and the chosen display, back to
+// text mode it completes the recording, gives the screen back and says what was kept to say.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/common/showable.h"
+#include "platform/linux/input_watch.h"
+#include "platform/linux/run.h"
+#include "platform/linux/standin.h"
+#include "platform/pc.h"
+
+namespace pc {
+namespace standin {
+
+Parts parts;
+Session session;
+
+namespace {
+
+// A standard stream closed by whoever started the program would give its number to the next
+// file opened (the recording), and whatever is meant for that stream would land in the file:
+// each closed one is held open on /dev/null instead.
+void guard_standard_streams() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int n = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (n >= 0 && n != fd) {
+            dup2(n, fd);
+            close(n);
+        }
+    }
+}
+
+// The display is gone with its server: nothing of it may be touched again, and the run ends
+// with what it recorded.
+[[noreturn]] void end_without_display(const std::string& cause) {
+    emergency_display_is(nullptr);
+    (void)parts.display.release();
+    if (!session.in_mode_13h) {
+        // Still opening: nothing was recorded.
+        if (parts.recorder) parts.recorder->abandon();
+        say(cause);
+        std::exit(1);
+    }
+    report(cause);
+    session.failed = true;
+    stop();
+    std::exit(1);
+}
+
+} // namespace
+
+void start() {
+    guard_standard_streams();
+    take_program_name();
+    arm_out_of_memory();
+    display_lost = end_without_display;
+    std::string error;
+    auto read = [](const char* name) -> const char* { return std::getenv(name); };
+    if (!read_settings(read, parts.settings, error)) {
+        say(error);
+        std::exit(2);
+    }
+    arm_signals(false);
+    arm_crashes();
+    find_where_progress_goes();
+    if (!parts.settings.recording.empty()) {
+        parts.recording_shown = showable(parts.settings.recording);
+        parts.recorder = make_recorder(parts.settings, error);
+        if (!parts.recorder ||
+            !parts.recorder->open(parts.settings.recording, parts.settings, error)) {
+            // Ended while waiting for the named pipe's reader: nothing was shown or recorded,
+            // and the program ends as the signal would have ended it.
+            if (signals.received) std::exit(128 + signals.received);
+            say(error);
+            std::exit(1);
+        }
+    }
+    arm_signals(true);
+    parts.display = open_display(error);
+    if (!parts.display) {
+        if (parts.recorder) parts.recorder->abandon();
+        say(error);
+        std::exit(1);
+    }
+    emergency_display_is(parts.display.get());
+    start_input_watch();
+    session.in_mode_13h = true;
+    std::memset(video_memory, 0, sizeof video_memory);
+    start_schedule(parts.settings.refresh, now());
+    refresh_now();
+}
+
+void stop() {
+    signals.stopping = 1;
+    stop_input_watch();
+    if (session.frame_pending) record();
+    if (parts.recorder) {
+        std::string error;
+        progress(true);
+        if (!parts.recorder->finish(error)) {
+            report(error);
+            session.failed = true;
+        }
+        parts.recorder.reset();
+    }
+    if (parts.display) {
+        parts.display->close();
+        emergency_display_is(nullptr);
+        parts.display.reset();
+    }
+    session.in_mode_13h = false;
+    // A recorder that failed cut the progress line short: the cause goes on a line of its own.
+    end_progress_line();
+    say_kept_messages();
+    if (session.failed) std::exit(1);
+}
+
+} // namespace standin
+
+void standin_int10h(std::uint16_t ax) {
+    using namespace standin;
+    if (ax >> 8 != 0x00) return; // only function 00h, set video mode
+    switch (ax & 0x7F) {
+    case 0x13:
+        if (!session.in_mode_13h)
+            start();
+        else if (!(ax & 0x80))
+            std::memset(video_memory, 0, sizeof video_memory);
+        break;
+    case 0x03:
+        if (session.in_mode_13h) stop();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace pc

@@ -1,0 +1,121 @@
+// What the parts of the stand-in share among themselves, and nothing outside them: the records of
+// one run, and the calls from one part into another. Each part is a file of one subject:
+//   lifecycle.cpp       the mode switch: opening and closing the run
+//   messages.cpp        the program's name, and what is said now or once the screen is back
+//   display_choice.cpp  which display shows the run
+//   refresh.cpp         the status port: each refresh shown and recorded
+//   pacing.cpp          the refresh schedule
+//   progress.cpp        the progress line of a recording made unseen
+//   keyboard.cpp        the keyboard poll
+//   signals.cpp         ending signals and job control
+//   emergency.cpp       crashes, no memory left, and the end at once
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/common/settings.h"
+#include "platform/linux/clock.h"
+#include "platform/linux/display.h"
+#include "platform/linux/recorder.h"
+
+namespace pc::standin {
+
+// What the run opens at the switch into mode 13h and closes at the switch back.
+struct Parts {
+    Settings settings;
+    std::unique_ptr<Display> display;
+    std::unique_ptr<Recorder> recorder;
+    bool display_silent = false; // display none: progress goes to a terminal on stderr
+    std::string recording_shown; // the recording's path as messages show it
+};
+
+// The session: what the program has done with the machine, and whether the run failed.
+struct Session {
+    bool in_mode_13h = false;
+    bool frame_pending = false;  // presented since the last refresh, not yet recorded
+    std::uint64_t presented = 0; // retraces seen by the program, each followed by a present
+    std::uint64_t recorded = 0;
+    bool failed = false; // a display or recorder failed: the run ends, exit status 1
+};
+
+// What the signal handlers leave for the run to see.
+struct Signals {
+    volatile std::sig_atomic_t received = 0;   // the first ending signal, taken as a keystroke
+    volatile std::sig_atomic_t stopping = 0;   // the shut-down has begun
+    volatile std::sig_atomic_t stop_asked = 0; // SIGTSTP: give the screen back, then stop
+    volatile std::sig_atomic_t continued = 0;  // SIGCONT: take the screen again, if ours to take
+    // Set by the run, not by a handler: stopped or continued in the background, the screen is
+    // not ours.
+    bool away = false;
+};
+
+// The refresh schedule: a steady grid of refreshes counted from the switch into mode 13h.
+struct Schedule {
+    clock::time_point origin;
+    double period_ns = 0; // 0: no pacing
+    std::int64_t next = 0; // index of the next refresh, counted from origin
+};
+
+extern Parts parts;
+extern Session session;
+extern Signals signals;
+extern Schedule schedule;
+
+// lifecycle.cpp
+void start();
+void stop();
+
+// messages.cpp
+// The program's name as messages show it, escaped, and ready for a signal handler.
+struct ProgramName {
+    char escaped[512];
+    std::size_t size = 0;
+};
+extern ProgramName name;
+void take_program_name();
+const char* program_name();
+// Said at once, on stderr.
+void say(const std::string& line);
+// Said at once, or kept until the screen is given back while the run holds it.
+void report(const std::string& line);
+// What report kept, said now.
+void say_kept_messages();
+
+// display_choice.cpp
+std::unique_ptr<Display> open_display(std::string& error);
+
+// refresh.cpp
+void refresh_now();
+void record();
+
+// pacing.cpp
+void start_schedule(double refresh, clock::time_point origin);
+// The pacing rule, for a read of the status port at now: true with the deadline to sleep until
+// when the next refresh is still to come; false when it is already due.
+bool refresh_to_wait_for(clock::time_point now, clock::time_point& deadline);
+
+// progress.cpp
+void find_where_progress_goes();
+// The progress line brought up to date (at most ten times a second), or completed.
+void progress(bool final_one);
+// A progress line cut short is ended, so that what follows has a line of its own.
+void end_progress_line();
+void end_progress_line_in_emergency();
+
+// signals.cpp
+// restart: whether a signal lets an interrupted system call go on.
+void arm_signals(bool restart);
+void attend_job_control();
+
+// emergency.cpp
+void arm_out_of_memory();
+void arm_crashes();
+// The display the emergency gives the screen back from: null while none holds it.
+void emergency_display_is(Display* display);
+[[noreturn]] void end_at_once(int status, const char* cause, bool keep_recording);
+
+} // namespace pc::standin
