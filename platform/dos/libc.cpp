@@ -22,15 +22,30 @@ FILE errors{2};
 FILE* stdout = &output;
 FILE* stderr = &errors;
 
+// By doublewords, the odd bytes after: a 386 or 486 takes about as long for a doubleword
+// repetition as for a byte one.
 void* memset(void* d, int c, size_t n) {
     auto p = static_cast<std::uint8_t*>(d);
-    asm volatile("rep stosb" : "+D"(p), "+c"(n) : "a"(c) : "memory");
+    std::uint32_t v = 0x01010101u * std::uint8_t(c);
+    size_t words = n >> 2, rest = n & 3;
+    asm volatile("rep stosl\n\t"
+                 "movl %[rest], %%ecx\n\t"
+                 "rep stosb"
+                 : "+D"(p), "+c"(words)
+                 : "a"(v), [rest] "r"(rest)
+                 : "memory");
     return d;
 }
 
 void* memcpy(void* d, const void* s, size_t n) {
     void* p = d;
-    asm volatile("rep movsb" : "+D"(p), "+S"(s), "+c"(n) : : "memory");
+    size_t words = n >> 2, rest = n & 3;
+    asm volatile("rep movsl\n\t"
+                 "movl %[rest], %%ecx\n\t"
+                 "rep movsb"
+                 : "+D"(p), "+S"(s), "+c"(words)
+                 : [rest] "r"(rest)
+                 : "memory");
     return d;
 }
 
