@@ -27,11 +27,14 @@ constexpr int turn = 360;
 constexpr double timer_hz = 1193182;
 // The search: cycles at which every program is expected to miss, and to hold, and the step at
 // which it stops.
-constexpr int lowest_tried = 2000, highest_tried = 66000, resolution = 100;
+constexpr int lowest_tried = 1000, highest_tried = 66000, resolution = 100;
 constexpr double seconds_limit = 120;
-// What a change to the drawing code must not exceed: each program held 70 Hz at 20000 cycles
-// when it first ran on DOS.
-constexpr int target_cycles = 20000;
+// What each program must hold 70 Hz at (wirecube, facecube, cullcube): the frame's clear and
+// present by doublewords and its drawing at what the algorithms prescribe.
+constexpr int target_cycles[] = {3000, 5000, 3500};
+
+// A cycles figure, whole and thousands apart.
+std::string whole(int cycles) { return digits(cycles, int(std::to_string(cycles).size())); }
 
 std::string upper(std::string s) {
     for (char& c : s) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -214,7 +217,7 @@ void measure_dos_pacing() {
             failure[i] = first[i].why;
         else if (first[i].late > 0)
             failure[i] =
-                "not held even at " + digits(highest_tried, 5) + " cycles: " + late_text(first[i]);
+                "not held even at " + whole(highest_tried) + " cycles: " + late_text(first[i]);
         held[i] = first[i];
     }
     for (;;) {
@@ -231,7 +234,7 @@ void measure_dos_pacing() {
         for (std::size_t i = 0; i < n; ++i) {
             if (!cycles[i]) continue;
             if (!r[i].done) {
-                failure[i] = "at " + digits(cycles[i], 5) + " cycles: " + r[i].why;
+                failure[i] = "at " + whole(cycles[i]) + " cycles: " + r[i].why;
             } else if (r[i].late == 0) {
                 high[i] = cycles[i];
                 held[i] = r[i];
@@ -248,11 +251,11 @@ void measure_dos_pacing() {
         }
         std::string against = "a frame every " + digits(held[i].mean_ms, 4) + " ms there";
         if (missed[i].cycles)
-            against += "; at " + digits(missed[i].cycles, 5) + ": " + late_text(missed[i]);
+            against += "; at " + whole(missed[i].cycles) + ": " + late_text(missed[i]);
         else
-            against += "; " + digits(lowest_tried, 5) + " or fewer not tried";
-        judged(programs[i], digits(high[i], 5) + " cycles", against, "",
-               "<= " + digits(target_cycles, 5) + " cycles", high[i] <= target_cycles);
+            against += "; " + whole(lowest_tried) + " or fewer not tried";
+        judged(programs[i], whole(high[i]) + " cycles", against, "",
+               "<= " + whole(target_cycles[i]) + " cycles", high[i] <= target_cycles[i]);
     }
     note("The DOS figures are in DOSBox's emulated time, so the load of the machine does not "
          "change them: each program runs for a turn and two frames under bench/dos/pace.asm, "
