@@ -22,9 +22,13 @@ struct Bridge {
     Registers registers;
     std::uint8_t interrupt;
     std::uint8_t break_seen; // non-zero once DOS has reported Ctrl-C or Ctrl-Break
+    // The recording being written (0: none) and its name: a processor fault removes it.
+    std::uint16_t open_handle;
+    std::uint16_t open_segment, open_offset;
 };
 static_assert(offsetof(Bridge, registers) == 12 && offsetof(Bridge, interrupt) == 30 &&
-              offsetof(Bridge, break_seen) == 31);
+              offsetof(Bridge, break_seen) == 31 && offsetof(Bridge, open_handle) == 32 &&
+              offsetof(Bridge, open_segment) == 34 && offsetof(Bridge, open_offset) == 36);
 
 // Runs interrupt n in real mode with r, and leaves in r the registers it gave back.
 void interrupt(std::uint8_t n, Registers& r);
@@ -42,6 +46,9 @@ inline std::uint16_t offset_of(const void* p) {
 
 // The value of a variable of the DOS environment, or nullptr when it is unset.
 const char* environment(const char* name);
+
+// Tells the start-up which file a processor fault must remove (handle 0: none).
+void keep_open_file(std::uint16_t handle, const char* name);
 
 // Writes n bytes to a DOS handle; false unless all were written.
 bool write(std::uint16_t handle, const void* data, std::uint16_t n);

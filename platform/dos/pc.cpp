@@ -63,21 +63,30 @@ void fail_record(const char* what, const char* why) {
     failure[n] = '\0';
 }
 
-void close_record() {
+// Closes the recording; a recording that could not be written whole is removed, so that what
+// is left is either every presented frame or nothing.
+void close_record(bool complete) {
     if (!record_handle) return;
     dos::Registers r{};
     r.ax = 0x3E00;
     r.bx = record_handle;
     dos::interrupt(0x21, r);
     record_handle = 0;
+    dos::keep_open_file(0, nullptr);
     if ((r.flags & dos::carry_flag) && !failure[0]) fail_record("close failed: ", dos_error(r.ax));
+    if (complete && !failure[0]) return;
+    r = dos::Registers{};
+    r.ax = 0x4100;
+    r.ds = dos::segment_of(settings.record);
+    r.dx = dos::offset_of(settings.record);
+    dos::interrupt(0x21, r);
 }
 
 void record_frame() {
     if (!record_handle) return;
     if (!dos::write(record_handle, video_memory, frame_size)) {
         fail_record("write failed: ", "the disk is full or the file cannot be written");
-        close_record();
+        close_record(false);
     }
 }
 
@@ -108,13 +117,14 @@ void start() {
             std::exit(1);
         }
         record_handle = r.ax;
+        dos::keep_open_file(record_handle, settings.record);
     }
     in_mode_13h = true;
 }
 
 void stop() {
     take_presented();
-    close_record();
+    close_record(true);
     in_mode_13h = false;
 }
 

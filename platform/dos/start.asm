@@ -74,6 +74,9 @@ r_es: dw 0
 r_flags: dw 0
 r_int: db 0
 b_break: db 0     ; set by Ctrl-C or Ctrl-Break, which DOS reports through interrupt 23h
+b_open_handle: dw 0  ; the recording being written, which a fault must not leave half done
+b_open_segment: dw 0 ; its name, as DOS takes it in DS:DX
+b_open_offset: dw 0
 align 4
 
 stub_lin: dd 0   ; linear address of this segment
@@ -127,6 +130,7 @@ fpu_control: dw 0x027F ; all exceptions masked, double precision, round to neare
 
 msg_386: db ': needs a 386 or later processor', 0
 msg_fpu: db ': needs a 387 or later maths coprocessor', 0
+msg_vga: db ': needs a VGA (or MCGA) display adapter for its 320x200 256-colour mode', 0
 msg_v86: db ': cannot run in virtual-8086 mode; start DOS without a memory manager such as EMM386', 0
 msg_memory: db ': not enough conventional memory', 0
 msg_image: db ': the program image is damaged', 0
@@ -150,6 +154,8 @@ entry:
     call check_fpu
     jc refuse_fpu
     fldcw [fpu_control]
+    call check_vga
+    jc refuse_vga
     ; The image and its zeroed data and stack, after this segment; the block is resized to
     ; exactly that, or refused.
     cmp dword [image + H_MAGIC], IMAGE_MAGIC
@@ -184,6 +190,9 @@ refuse_fpu:
     jmp fail
 refuse_v86:
     mov si, msg_v86
+    jmp fail
+refuse_vga:
+    mov si, msg_vga
     jmp fail
 refuse_memory:
     mov si, msg_memory
@@ -354,6 +363,29 @@ check_fpu:
     stc
     ret
 
+; CF set unless the display adapter is a VGA or an MCGA, the two that have mode 13h: the BIOS
+; of an EGA, a CGA, a Hercules or a Tandy knows no display combination code (function 1Ah) and
+; leaves AL as it was.
+check_vga:
+    mov ax, 0x1A00
+    int 0x10
+    cmp al, 0x1A
+    jne .no
+    cmp bl, 0x07 ; VGA, monochrome monitor
+    je .yes
+    cmp bl, 0x08 ; VGA, colour monitor
+    je .yes
+    cmp bl, 0x0B ; MCGA, monochrome monitor
+    je .yes
+    cmp bl, 0x0C ; MCGA, colour monitor
+    je .yes
+.no:
+    stc
+    ret
+.yes:
+    clc
+    ret
+
 ; Ctrl-C and Ctrl-Break are keystrokes for the program, and a disk error fails the call that
 ; met it; DOS puts both vectors back when the program ends. DOS takes the Ctrl-C out of the
 ; keyboard buffer before it calls interrupt 23h, so the handler notes it where the keyboard poll
@@ -512,6 +544,17 @@ rm_fault:
     call print
     mov si, crlf
     call print
+    ; What was recorded so far is not a recording: nothing is left rather than half of one.
+    mov bx, [b_open_handle]
+    test bx, bx
+    jz .exit
+    mov ah, 0x3E
+    int 0x21
+    mov dx, [b_open_offset]
+    mov ds, [b_open_segment]
+    mov ah, 0x41
+    int 0x21
+.exit:
     mov ax, 0x4C03
     int 0x21
 

@@ -29,6 +29,12 @@ void interrupt(std::uint8_t n, Registers& r) {
 
 bool break_seen() { return bridge->break_seen != 0; }
 
+void keep_open_file(std::uint16_t handle, const char* name) {
+    bridge->open_segment = segment_of(name);
+    bridge->open_offset = offset_of(name);
+    bridge->open_handle = handle;
+}
+
 const char* environment(const char* name) {
     auto psp = reinterpret_cast<const std::uint16_t*>(bridge->psp);
     const char* p = reinterpret_cast<const char*>(std::uintptr_t(psp[0x2C / 2]) << 4);

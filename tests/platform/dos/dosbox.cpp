@@ -24,24 +24,16 @@ std::string fresh_drive(const std::string& name) {
 }
 
 bool DosBox::start(const support::XServer& x, const std::string& drive,
-                   const std::vector<std::string>& commands) {
+                   const std::vector<std::string>& commands, const Machine& machine) {
     x_ = &x;
     std::string conf = drive + "/test.conf";
-    std::ofstream(conf) << "[render]\nscaler=none\naspect=false\n";
+    std::ofstream(conf) << "[render]\nscaler=none\naspect=false\n" << machine.conf;
     // DOSBox writes its own settings file under HOME on a first run: keep it in the drive.
-    std::vector<std::string> argv{"env",
-                                  "HOME=" + drive,
-                                  "SDL_VIDEODRIVER=x11",
-                                  "SDL_AUDIODRIVER=dummy",
-                                  "dosbox",
-                                  "-conf",
-                                  std::string(CUBES_SOURCE_DIR) + "/tools/dosbox.conf",
-                                  "-conf",
-                                  conf,
-                                  "-c",
-                                  "mount c \"" + drive + "\"",
-                                  "-c",
-                                  "c:"};
+    std::vector<std::string> argv = machine.before;
+    argv.insert(argv.end(),
+                {"env", "HOME=" + drive, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "dosbox",
+                 "-conf", std::string(CUBES_SOURCE_DIR) + "/tools/dosbox.conf", "-conf", conf, "-c",
+                 "mount c \"" + drive + "\"", "-c", "c:"});
     for (const auto& c : commands) {
         argv.push_back("-c");
         argv.push_back(c);

@@ -14,12 +14,18 @@ namespace dos_test {
 // and CTRLC.EXE, SCREEN.COM and SQUEEZE.COM.
 std::string fresh_drive(const std::string& name);
 
+// What a test may change of the PC DOSBox emulates.
+struct Machine {
+    std::string conf;                // more settings, such as "[dosbox]\nmachine=ega\n"
+    std::vector<std::string> before; // a command DOSBox is started through
+};
+
 class DosBox {
   public:
     // DOSBox with the project's settings and a 320x200 window (no scaler), C: mounted at drive,
     // typing each command at the prompt in turn.
     bool start(const support::XServer& x, const std::string& drive,
-               const std::vector<std::string>& commands);
+               const std::vector<std::string>& commands, const Machine& machine = {});
     // True once DOSBox has ended; false if it is still running after that many seconds, when it
     // is killed.
     bool wait(double seconds);

@@ -2,12 +2,17 @@
 // ones, the window shows them through the VGA palette, a key ends the run back at the DOS prompt
 // in text mode with the key still waiting, a bad setting or too little memory says so before the
 // screen changes, and a processor fault gives text mode back.
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
-#include "platform/dos/settings.h"
 #include "platform/common/palette.h"
+#include "platform/dos/settings.h"
 #include "tests/platform/dos/dosbox.h"
 #include "tests/platform/dos/frames.h"
 #include "tests/support/run.h"
@@ -31,11 +36,13 @@ class DosBoxTest : public testing::Test {
         ASSERT_TRUE(x.start(false, error)) << error;
     }
     // Runs the batch file in DOSBox and waits for DOSBox to end.
-    void run_batch(const std::string& drive, const std::string& batch, double seconds) {
+    void run_batch(const std::string& drive, const std::string& batch, double seconds,
+                   const dos_test::Machine& machine = {}, std::vector<std::string> commands = {}) {
         std::ofstream(drive + "/RUN.BAT", std::ios::binary) << "@ECHO OFF\r\n"
                                                             << batch << "EXIT\r\n";
         DosBox box;
-        ASSERT_TRUE(box.start(x, drive, {"RUN.BAT"}));
+        commands.push_back("RUN.BAT");
+        ASSERT_TRUE(box.start(x, drive, commands, machine));
         ASSERT_TRUE(box.wait(seconds)) << "DOSBox still running after " << seconds << " s";
     }
     support::XServer x;
@@ -213,6 +220,7 @@ TEST_F(DosBoxTest, ProcessorFaultGivesTextModeBackAndSaysWhere) {
     std::string batch;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         batch += std::string("SET CUBES_FAULT=") + cases[i].how + "\r\n";
+        batch += "SET CUBES_RECORD=C:\\FLT" + std::to_string(i) + ".RAW\r\n";
         batch += dos_test::run_keeping_errorlevel("FAULT", "FLT" + std::to_string(i));
     }
     run_batch(drive, batch, 60);
@@ -233,7 +241,67 @@ TEST_F(DosBoxTest, ProcessorFaultGivesTextModeBackAndSaysWhere) {
         EXPECT_GE(eip, first);
         EXPECT_LT(eip, end);
         EXPECT_EQ(after.substr(8, 26), "h; the program was stopped");
+        // The recording it had begun is not left behind half written.
+        EXPECT_FALSE(std::ifstream(drive + "/FLT" + std::to_string(i) + ".RAW").good());
     }
+}
+
+// On a PC without a VGA the program says so on one line before the screen changes, and ends
+// with errorlevel 1: the BIOS of these adapters has no mode 13h, and the screen stays in the
+// mode it was in.
+TEST_F(DosBoxTest, WithoutAVgaItSaysSoBeforeTheScreenChanges) {
+    const struct {
+        const char* machine;
+        int mode;
+    } cases[] = {{"ega", 0x03}, {"cga", 0x03}, {"tandy", 0x03}, {"hercules", 0x07}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        std::string drive = dos_test::fresh_drive(std::string("c-") + c.machine);
+        run_batch(drive,
+                  "SET CUBES_FRAMES=1\r\nCLS\r\nECHO before\r\n" +
+                      dos_test::run_keeping_errorlevel("CULLCUBE", "VGA"),
+                  60, {std::string("[dosbox]\nmachine=") + c.machine + "\n", {}});
+        Outcome o = dos_test::outcome(drive, "VGA");
+        EXPECT_EQ(o.errorlevel, 1);
+        EXPECT_EQ(o.screen.mode, c.mode);
+        // Text at B800h, where SCREEN.COM reads it, on all but the Hercules card.
+        if (c.mode == 0x03)
+            expect_line_after(o.screen, "before",
+                              "cullcube: needs a VGA (or MCGA) display adapter for its 320x200 "
+                              "256-colour mode");
+    }
+}
+
+// A disk that fills up during the recording: one line says so, errorlevel 1, and no part of
+// the recording is left on the disk. The disk is a 2 MB file system of its own, mounted as D:.
+TEST_F(DosBoxTest, AFullDiskLeavesNoHalfRecording) {
+    if (!support::installed("unshare")) GTEST_SKIP() << "unshare is not installed";
+    std::string drive = dos_test::fresh_drive("c");
+    std::string small = support::temporary_directory("d");
+    std::string listing = drive + "/D-FILES.TXT";
+    // The file system lives in a mount namespace of DOSBox's own; what is on it once DOSBox
+    // has ended is listed into C:.
+    dos_test::Machine machine{
+        "",
+        {"unshare", geteuid() == 0 ? "-m" : "-rm", "--", "sh", "-c",
+         "d=$1 out=$2; shift 2; mount -t tmpfs -o size=2m cubes \"$d\" || exit 1; \"$@\"; "
+         "find \"$d\" -type f -printf '%f %s\\n' >\"$out\"",
+         "sh", small, listing}};
+    run_batch(drive,
+              "SET CUBES_FRAMES=360\r\nSET CUBES_RECORD=D:\\TURN.RAW\r\n" +
+                  dos_test::run_keeping_errorlevel("CULLCUBE", "FULL"),
+              120, machine, {"mount d \"" + small + "\""});
+    std::ifstream files(listing);
+    ASSERT_TRUE(files.good()) << "the small disk could not be mounted";
+    std::stringstream left;
+    left << files.rdbuf();
+    EXPECT_EQ(left.str(), "");
+    Outcome o = dos_test::outcome(drive, "FULL");
+    EXPECT_EQ(o.errorlevel, 1);
+    EXPECT_EQ(o.screen.mode, 0x03);
+    EXPECT_NE(o.screen.text.find("cullcube: D:\\TURN.RAW: write failed: the disk is full"),
+              std::string::npos)
+        << o.screen.text;
 }
 
 struct Capture {
@@ -334,3 +402,62 @@ TEST_F(DosBoxTest, CtrlCReportedByDosIsAKeystroke) {
 }
 
 } // namespace
+
+// make run-dos as a user meets it: DOSBox shows the picture at 4:3, says nothing but the one
+// line of how to leave it, and stays at the DOS prompt once the program has ended, in text
+// mode, with the three programs on C:.
+TEST_F(DosBoxTest, RunDosShowsFourThreeAndStaysAtThePrompt) {
+    std::string drive = dos_test::fresh_drive("c");
+    std::string said = drive + "/said.txt";
+    pid_t pid =
+        support::start_process({"sh", "-c", "HOME=\"$1\" \"$2\" \"$1\" cullcube >\"$3\" 2>&1", "sh",
+                                drive, std::string(CUBES_SOURCE_DIR) + "/tools/run-dos.sh", said},
+                               x.display);
+    ASSERT_GT(pid, 0);
+    auto xdo = [&](const std::string& what) {
+        return support::command(x.display, "xdotool " + what);
+    };
+    auto until = [](double seconds, const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done())
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return true;
+    };
+    std::string window;
+    ASSERT_TRUE(until(20, [&] {
+        window = xdo("search --name '^DOSBox'");
+        window = window.substr(0, window.find('\n'));
+        return !window.empty();
+    }));
+    std::string size;
+    bool four_three = until(20, [&] {
+        size = support::command(x.display, "xwininfo -id " + window);
+        return size.find("Width: 640") != std::string::npos &&
+               size.find("Height: 480") != std::string::npos;
+    });
+    EXPECT_TRUE(four_three) << size;
+    xdo("mousemove --window " + window + " 320 240");
+    xdo("key q");
+    // The key that ended the run is the prompt's first character: rubbed out, then a command.
+    xdo("key --delay 100 BackSpace");
+    xdo("type --delay 50 'SCREEN C:\\AFTER.TXT'");
+    xdo("key Return");
+    dos_test::Screen s;
+    EXPECT_TRUE(until(20, [&] {
+        return (s = dos_test::read_screen(drive + "/AFTER.TXT")).mode >= 0;
+    })) << "DOSBox did not stay at the prompt";
+    EXPECT_EQ(s.mode, 0x03);
+    EXPECT_NE(s.text.find("C:\\>SCREEN C:\\AFTER.TXT"), std::string::npos) << s.text;
+    xdo("type --delay 50 'exit'");
+    xdo("key Return");
+    int status = -1;
+    EXPECT_TRUE(until(20, [&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto output = support::read_file(said);
+    EXPECT_EQ(std::string(output.begin(), output.end()),
+              "make run-dos: CULLCUBE in DOSBox, " + drive +
+                  " as C:; type EXIT at the DOS prompt to close it\n");
+}
