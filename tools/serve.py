@@ -4,9 +4,20 @@ import functools
 import http.server
 import sys
 
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm"}
+
+    # Every file is checked again at each load (its Last-Modified against the browser's copy),
+    # so that a reload after a rebuild runs what was built, never a cached older program.
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+
 folder = sys.argv[1]
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
-handler.func.extensions_map = {**handler.func.extensions_map, ".wasm": "application/wasm"}
+handler = functools.partial(Handler, directory=folder)
 with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
     port = server.server_address[1]
     print(f"Serving {folder}/ at http://127.0.0.1:{port}/ (Ctrl-C stops)", flush=True)

@@ -10,11 +10,10 @@
   const canvas = document.getElementById('screen');
   const message = document.getElementById('message');
   const fullScreenButton = document.getElementById('fullscreen');
+  const endButton = document.getElementById('end');
+  const hint = document.getElementById('hint');
   const context = canvas.getContext('2d', { alpha: false });
 
-  // A click on the picture ends the run, a double-click toggles full screen: a first click waits
-  // this long for a second.
-  const doubleClickMs = 300;
   const modifierKeys = new Set(['Alt', 'AltGraph', 'CapsLock', 'Control', 'Fn', 'FnLock', 'Hyper',
     'Meta', 'NumLock', 'OS', 'ScrollLock', 'Shift', 'Super', 'Symbol', 'SymbolLock']);
 
@@ -38,30 +37,17 @@
     message.setAttribute('role', kind === 'error' ? 'alert' : 'status');
   }
 
-  // The most whole device pixels within a CSS length that layout holds exactly (it counts in
-  // 1/64 px): a picture that ends between device pixels has a blurred edge.
-  function wholeDevicePixels(length, dpr) {
-    const most = Math.floor(length * dpr + 1e-6);
-    for (let n = most; n > most - 64 && n > 0; n--) {
-      const units = n / dpr * 64;
-      if (Math.abs(units - Math.round(units)) < 1e-6) return n / dpr;
-    }
-    return most / dpr;
-  }
-
-  // As large as fits at the picture's shape.
+  // As large as fits at the picture's shape, in whole device pixels of exactly that shape (4:3,
+  // or 8:5 for square pixels), whatever the device pixel ratio: a picture that ends between
+  // device pixels has a blurred edge, and one rounded on each side alone is out of shape.
   function fit() {
     const box = stage.getBoundingClientRect();
-    const shape = squarePixels ? canvas.width / canvas.height : 4 / 3;
-    let w = box.width;
-    let h = w / shape;
-    if (h > box.height) {
-      h = box.height;
-      w = h * shape;
-    }
+    const [across, down] = squarePixels ? [8, 5] : [4, 3];
     const dpr = window.devicePixelRatio || 1;
-    canvas.style.width = wholeDevicePixels(w, dpr) + 'px';
-    canvas.style.height = wholeDevicePixels(h, dpr) + 'px';
+    const steps = Math.max(1, Math.min(Math.floor(box.width * dpr / across + 1e-6),
+      Math.floor(box.height * dpr / down + 1e-6)));
+    canvas.style.width = steps * across / dpr + 'px';
+    canvas.style.height = steps * down / dpr + 'px';
   }
 
   function paint() {
@@ -187,27 +173,32 @@
     if (!modifierKeys.has(event.key) && event.key !== 'F11') keyWaiting = true;
   });
 
+  // The whole page goes full screen, its line of buttons with it: on a screen without a keyboard
+  // the End button must stay within reach.
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
+    else if (root.requestFullscreen) root.requestFullscreen().catch(function () {});
   }
 
-  let clickTimer = 0;
-  canvas.addEventListener('click', function (event) {
-    if (event.detail > 1 || !running) return;
-    clickTimer = setTimeout(function () {
-      keyWaiting = true;
-    }, doubleClickMs);
-  });
-  canvas.addEventListener('dblclick', function () {
-    clearTimeout(clickTimer);
-    toggleFullScreen();
-  });
-  // The button must not keep the focus, where Space or Enter would press it again.
-  fullScreenButton.addEventListener('mousedown', function (event) {
-    event.preventDefault();
-  });
+  // A click or a tap on the picture is never an end: no page can know how slow a double-click
+  // the system allows, and on a touch screen a double tap is how one asks for full screen. The
+  // End button is the keystroke of a screen without a keyboard.
+  canvas.addEventListener('dblclick', toggleFullScreen);
+  // The buttons must not keep the focus, where Space or Enter would press them again.
+  for (const button of [fullScreenButton, endButton]) {
+    button.addEventListener('mousedown', function (event) {
+      event.preventDefault();
+    });
+  }
   fullScreenButton.addEventListener('click', toggleFullScreen);
+  endButton.addEventListener('click', function () {
+    if (running) keyWaiting = true;
+  });
+
+  // The hint speaks of what this screen has: keys, or taps.
+  if (window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches) {
+    hint.textContent = 'Tap End to end it; double-tap the picture for full screen.';
+  }
 
   new ResizeObserver(fit).observe(stage);
   window.addEventListener('resize', fit);
@@ -216,19 +207,51 @@
     return new URLSearchParams(location.search).get(name); // null when the address has none
   }
 
-  say('Loading ' + program + '...');
-  cubes({ machine: machine }).then(function (module) {
-    const refused = module.ccall('web_check_settings', 'string', ['string', 'string', 'string'],
-      [setting('frames'), setting('refresh'), setting('aspect')]);
-    if (refused) {
-      say(refused, 'error');
-      return;
-    }
-    module.callMain([]);
-  }, function (error) {
-    const cause = location.protocol === 'file:'
-      ? 'pages opened from a file cannot load WebAssembly: serve the folder over HTTP'
-      : String(error);
-    say(program + ' could not be loaded: ' + cause, 'error');
-  });
+  // Every way the start can fail says so, naming what is missing.
+  function cannotStart(cause) {
+    say(program + ' could not be started: ' + cause, 'error');
+  }
+
+  const wasmFile = program + '.wasm';
+  // The program's code is fetched here rather than by the module, so that a missing or broken
+  // file is named in a visitor's words.
+  function instantiateWasm(imports, done) {
+    fetch(wasmFile).then(function (response) {
+      if (!response.ok) throw new Error(wasmFile + ' is missing from the site (HTTP ' + response.status + ')');
+      return response.arrayBuffer();
+    }, function () {
+      throw new Error(wasmFile + ' could not be fetched (the connection failed)');
+    }).then(function (bytes) {
+      return WebAssembly.instantiate(bytes, imports).catch(function (error) {
+        throw new Error(wasmFile + ' is not a program this browser can run (' + error.message + ')');
+      });
+    }).then(function (result) {
+      done(result.instance, result.module);
+    }, function (error) {
+      cannotStart(error.message);
+    });
+    return {};
+  }
+
+  if (location.protocol === 'file:') {
+    cannotStart('pages opened from a file cannot load WebAssembly: serve the folder over HTTP');
+  } else if (typeof WebAssembly !== 'object') {
+    cannotStart('this browser has no WebAssembly, or it is turned off');
+  } else if (typeof cubes !== 'function') {
+    cannotStart(program + '.js is missing from the site, or is not the program');
+  } else {
+    say('Loading ' + program + '...');
+    cubes({ machine: machine, instantiateWasm: instantiateWasm,
+      onAbort: function (what) { cannotStart(String(what)); } }).then(function (module) {
+      const refused = module.ccall('web_check_settings', 'string', ['string', 'string', 'string'],
+        [setting('frames'), setting('refresh'), setting('aspect')]);
+      if (refused) {
+        say(refused, 'error');
+        return;
+      }
+      module.callMain([]);
+    }, function (error) {
+      cannotStart(String(error));
+    });
+  }
 })();

@@ -3,6 +3,9 @@
 // picture's size, the site and its server. The refresh schedule is in pacing.test.mjs.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
@@ -62,7 +65,7 @@ describe('ending', { concurrency: true }, () => {
   const enders = [
     { name: 'a letter', act: (page) => page.keyboard.press('x') },
     { name: 'Escape', act: (page) => page.keyboard.press('Escape') },
-    { name: 'a click on the picture', act: (page) => page.click('#screen') },
+    { name: 'the End button', act: (page) => page.click('#end') },
   ];
   for (const { name, act } of enders) {
     test(`${name} ends the run; the last presented frame stays`, async () => {
@@ -70,14 +73,23 @@ describe('ending', { concurrency: true }, () => {
       await waitForState(page, 'running');
       for (const key of ignored) await page.keyboard.press(key);
       // Full screen by the button, out and in again by double-clicks: none of them an end.
-      const fullScreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+      const fullScreen = () => page.evaluate(() => document.fullscreenElement?.tagName ?? null);
       await page.click('#fullscreen');
       await page.waitForFunction(() => document.fullscreenElement);
       await page.dblclick('#screen');
       await page.waitForFunction(() => !document.fullscreenElement);
-      await page.dblclick('#screen');
-      await page.waitForTimeout(500);
-      assert.equal(await fullScreen(), 'stage');
+      // A slow double-click, its second click 350 ms after the first (inside most systems'
+      // double-click time), and single clicks on the picture: full screen again, no end.
+      const { x, y } = await page.$eval('#screen', (c) => {
+        const r = c.getBoundingClientRect();
+        return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+      });
+      await page.mouse.click(x, y);
+      await page.waitForTimeout(350);
+      await page.mouse.click(x, y, { clickCount: 2 });
+      await page.waitForFunction(() => document.fullscreenElement);
+      await page.waitForTimeout(1000);
+      assert.equal(await fullScreen(), 'HTML');
       assert.equal(await page.getAttribute('html', 'data-state'), 'running');
       await act(page);
       await waitForState(page, 'ended', 2000);
@@ -91,6 +103,21 @@ describe('ending', { concurrency: true }, () => {
       await close();
     });
   }
+
+  // On a touch screen a tap on the picture is no end either: the End button is.
+  test('a tap on the picture goes on; a tap on End ends the run', async () => {
+    const { page, errors, close } = await openPage(browser, `${site.url}wirecube.html`,
+      { hasTouch: true, isMobile: true, viewport: { width: 360, height: 640 } });
+    await waitForState(page, 'running');
+    assert.match(await page.textContent('#hint'), /^Tap End/);
+    await page.tap('#screen');
+    await page.waitForTimeout(1000);
+    assert.equal(await page.getAttribute('html', 'data-state'), 'running');
+    await page.tap('#end');
+    await waitForState(page, 'ended', 2000);
+    assert.deepEqual(errors, []);
+    await close();
+  });
 
   test('frames=0: the run ends before the first frame, on a blank screen', async () => {
     const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=0`);
@@ -136,12 +163,17 @@ describe('the picture', { concurrency: true }, () => {
   // The canvas holds the 320x200 picture; the page scales it as large as fits, to whole device
   // pixels, without smoothing.
   const shapes = [
-    { query: 'frames=1', ratio: 4 / 3, scale: 1, viewport: { width: 800, height: 600 } },
-    { query: 'frames=1&aspect=1:1', ratio: 1.6, scale: 2, viewport: { width: 500, height: 900 } },
-    { query: 'frames=1&aspect=4:3&refresh=60', ratio: 4 / 3, scale: 1.5, viewport: { width: 1000, height: 500 } },
+    { query: 'frames=1', ratio: [4, 3], scale: 1, viewport: { width: 800, height: 600 } },
+    { query: 'frames=1&aspect=1:1', ratio: [8, 5], scale: 2, viewport: { width: 500, height: 900 } },
+    { query: 'frames=1&aspect=4:3&refresh=60', ratio: [4, 3], scale: 1.5, viewport: { width: 1000, height: 500 } },
+    // A common phone's ratio, upright and on its side, and others that are not whole.
+    { query: 'frames=1', ratio: [4, 3], scale: 2.625, viewport: { width: 360, height: 800 } },
+    { query: 'frames=1', ratio: [4, 3], scale: 2.625, viewport: { width: 915, height: 412 } },
+    { query: 'frames=1&aspect=1:1', ratio: [8, 5], scale: 1.75, viewport: { width: 601, height: 433 } },
+    { query: 'frames=1', ratio: [4, 3], scale: 1.1, viewport: { width: 777, height: 555 } },
   ];
   for (const { query, ratio, scale, viewport } of shapes) {
-    test(`?${query} at ${scale}x: the picture's shape and size`, async () => {
+    test(`?${query} at ${scale}x in ${viewport.width}x${viewport.height}: the picture's shape and size`, async () => {
       const { page, close } = await openPage(browser, `${site.url}cullcube.html?${query}`,
         { viewport, deviceScaleFactor: scale });
       await waitForState(page, 'ended');
@@ -159,12 +191,15 @@ describe('the picture', { concurrency: true }, () => {
       assert.equal(box.width, 320);
       assert.equal(box.height, 200);
       assert.equal(box.rendering, 'pixelated');
-      for (const v of [box.shownWidth, box.shownHeight]) assert.ok(Number.isInteger(Math.round(v * scale * 1e6) / 1e6), `${v}`);
-      assert.ok(Math.abs(box.shownWidth / box.shownHeight - ratio) < 2 / box.shownHeight);
-      const slack = 3 / scale + 1e-6; // the size keeps to whole device pixels
-      assert.ok(box.stageWidth - box.shownWidth < slack || box.stageHeight - box.shownHeight < slack,
-        'as large as fits');
-      assert.ok(box.shownWidth <= box.stageWidth && box.shownHeight <= box.stageHeight);
+      // In device pixels: whole (to layout's 1/64 of a CSS pixel), exactly of the shape, and
+      // as large as fits.
+      const [w, h] = [box.shownWidth * scale, box.shownHeight * scale];
+      const [across, down] = [Math.round(w), Math.round(h)];
+      for (const [v, n] of [[w, across], [h, down]]) assert.ok(Math.abs(v - n) <= scale / 64 + 1e-6, `${v} device pixels`);
+      assert.equal(across * ratio[1], down * ratio[0], `${across}x${down} device pixels`);
+      assert.ok(across <= box.stageWidth * scale + 1e-6 && down <= box.stageHeight * scale + 1e-6, 'it fits');
+      assert.ok(across + ratio[0] > box.stageWidth * scale || down + ratio[1] > box.stageHeight * scale,
+        `as large as fits: ${across}x${down} in ${box.stageWidth * scale}x${box.stageHeight * scale}`);
       await close();
     });
   }
@@ -209,6 +244,101 @@ describe('the site', () => {
       assert.deepEqual(await exited, { code: 0, signal: null });
     } finally {
       server.kill();
+    }
+  });
+});
+
+describe('starting', { concurrency: true }, () => {
+  // Every way a program page can fail to start says so in one line, naming what is missing.
+  const failures = [
+    { name: 'the program\'s script missing', extra: { '/cullcube.js': null },
+      line: 'cullcube could not be started: cullcube.js is missing from the site, or is not the program' },
+    { name: 'its WebAssembly missing', extra: { '/cullcube.wasm': null },
+      line: 'cullcube could not be started: cullcube.wasm is missing from the site (HTTP 404)' },
+    { name: 'its WebAssembly damaged', extra: { '/cullcube.wasm': Buffer.from('not a program') },
+      line: /^cullcube could not be started: cullcube\.wasm is not a program this browser can run \(.+\)$/ },
+    { name: 'the page\'s script missing', extra: { '/page.js': null },
+      line: 'cullcube could not be started: page.js is missing from the site' },
+    { name: 'no WebAssembly in the browser', extra: {}, without: 'WebAssembly',
+      line: 'cullcube could not be started: this browser has no WebAssembly, or it is turned off' },
+  ];
+  for (const { name, extra, without, line } of failures) {
+    test(`${name}: one line says so`, async () => {
+      const partial = await serveSite(undefined, extra);
+      const { page, errors, close } = await openPage(browser);
+      try {
+        if (without) await page.addInitScript((n) => delete window[n], without);
+        await page.goto(`${partial.url}cullcube.html`);
+        await page.waitForSelector('#message.error', { timeout: 5000 });
+        const said = await page.textContent('#message');
+        if (typeof line === 'string') assert.equal(said, line);
+        else assert.match(said, line);
+        assert.equal(await page.getAttribute('html', 'data-state'), null);
+        assert.deepEqual(errors, []);
+      } finally {
+        await close();
+        partial.close();
+      }
+    });
+  }
+
+  test('with scripts off, the page says why there is no picture and invites no key or tap', async () => {
+    const { page, close } = await openPage(browser, `${site.url}facecube.html`, { javaScriptEnabled: false });
+    assert.match(await page.innerText('main'), /facecube runs as a program inside this page, and scripts are turned off/);
+    for (const part of ['#hint', '#end', '#fullscreen', '#screen']) assert.equal(await page.isVisible(part), false, part);
+    await page.goto(site.url);
+    assert.match(await page.innerText('body'), /scripts are turned off in this\s+browser/);
+    await close();
+  });
+});
+
+describe('accessibility', () => {
+  test('every link of the index has a name, and the running picture is an image with a label', async () => {
+    const { page, close } = await openPage(browser, site.url);
+    // The names assistive technology gives, as the browser computes them.
+    const tree = await page.locator('body').ariaSnapshot();
+    const nameless = tree.split('\n').filter((l) => /^\s*- link(:|$)/.test(l));
+    assert.deepEqual(nameless, [], tree);
+    for (const program of programs) {
+      assert.ok(await page.getByRole('link', { name: new RegExp(`^${program}: `) }).count() >= 1, program);
+    }
+    await page.goto(`${site.url}cullcube.html`);
+    await waitForState(page, 'running');
+    assert.equal(await page.getByRole('img', { name: /^cullcube: / }).count(), 1);
+    await close();
+  });
+});
+
+describe('serving', () => {
+  // make web after a rebuild: a reload runs what was built, not the browser's cached copy.
+  test('a reload after a rebuild gets the new program', async () => {
+    const copy = mkdtempSync(join(tmpdir(), 'cubes-site-'));
+    const server = spawn('python3', [fileURLToPath(new URL('../../../tools/serve.py', import.meta.url)), copy],
+      { stdio: ['ignore', 'pipe', 'ignore'] });
+    try {
+      cpSync(process.env.CUBES_WEB_SITE, copy, { recursive: true });
+      const script = join(copy, 'wirecube.js');
+      const original = readFileSync(script);
+      const build = (n, when) => {
+        writeFileSync(script, Buffer.concat([original, Buffer.from(`\nwindow.__build = ${n};\n`)]));
+        utimesSync(script, when, when);
+      };
+      const day = 24 * 3600;
+      build(1, Date.now() / 1000 - day); // built yesterday
+      let said = '';
+      await new Promise((resolve) => server.stdout.on('data', (chunk) => (said += chunk).includes('\n') && resolve()));
+      const url = said.match(/ at (http:\/\/127\.0\.0\.1:\d+\/)/)[1];
+      const { page, close } = await openPage(browser, `${url}wirecube.html?frames=1&refresh=0`);
+      await waitForState(page, 'ended');
+      assert.equal(await page.evaluate(() => window.__build), 1);
+      build(2, Date.now() / 1000);
+      await page.reload();
+      await waitForState(page, 'ended');
+      assert.equal(await page.evaluate(() => window.__build), 2);
+      await close();
+    } finally {
+      server.kill();
+      rmSync(copy, { recursive: true, force: true });
     }
   });
 });

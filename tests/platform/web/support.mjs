@@ -28,8 +28,8 @@ const types = {
 export const launchBrowser = () =>
   chromium.launch({ executablePath: process.env.CUBES_CHROMIUM || '/usr/bin/chromium' });
 
-// Serves the site folder on 127.0.0.1, on a free port, with extra pages by path if given;
-// resolves to its address.
+// Serves the site folder on 127.0.0.1, on a free port, with extra pages by path if given (a
+// path given as null is missing); resolves to its address.
 export async function serveSite(folder = siteDir, extra = {}) {
   if (!folder) throw new Error('CUBES_WEB_SITE must name the site folder (make web-site builds it)');
   readFileSync(join(folder, 'index.html')); // a missing site fails here, plainly
@@ -37,6 +37,7 @@ export async function serveSite(folder = siteDir, extra = {}) {
     let path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     if (path.endsWith('/')) path += 'index.html';
     try {
+      if (Object.hasOwn(extra, path) && extra[path] === null) throw new Error('missing');
       const body = extra[path] ?? await readFile(join(folder, path));
       response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
       response.end(body);
