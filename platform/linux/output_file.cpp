@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/linux/last_resort.h"
 #include "platform/common/showable.h"
+#include "platform/linux/last_resort.h"
 
 namespace pc {
 
@@ -69,6 +71,66 @@ std::size_t name_max(const std::string& directory) {
     return n > 0 ? std::size_t(n) : std::size_t(NAME_MAX);
 }
 
+// Why the file, or the directory, may not be changed whatever its permissions say, if it is
+// marked so (chattr); null when it is not, or cannot be asked.
+const char* marked(const std::string& path, bool directory) {
+    int fd = ::open(path.empty() ? "." : path.c_str(),
+                    O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+    if (fd < 0) return nullptr;
+    int flags = 0;
+    bool known = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    if (!known) return nullptr;
+    if (flags & FS_IMMUTABLE_FL)
+        return directory ? "its directory is marked immutable" : "it is marked immutable";
+    if (flags & FS_APPEND_FL)
+        return directory ? "its directory is marked append-only" : "it is marked append-only";
+    return nullptr;
+}
+
+// What would make the rename into place fail once the recording is made, as far as it can be
+// known before: null when nothing is in the way.
+const char* unreplaceable(const std::string& directory, const std::string& name) {
+    std::string place = directory.empty() ? "." : directory;
+    // A directory that only grows lets no name be renamed out of it, not even the temporary's.
+    if (const char* why = marked(place, true)) return why;
+    struct statx entry;
+    if (statx(AT_FDCWD, (directory + name).c_str(), AT_SYMLINK_NOFOLLOW, STATX_UID | STATX_MODE,
+              &entry) != 0)
+        return nullptr; // nothing there yet
+    if ((entry.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+        (entry.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return "another file system is mounted on it";
+    // In a sticky directory (as /tmp is) only a name's owner, or the directory's, may replace it.
+    struct stat holder;
+    uid_t user = geteuid();
+    if (stat(place.c_str(), &holder) == 0 && (holder.st_mode & S_ISVTX) && user != 0 &&
+        entry.stx_uid != user && holder.st_uid != user)
+        return "it belongs to another user, in a directory where only a file's owner may "
+               "replace it (sticky, as /tmp is)";
+    return nullptr;
+}
+
+// The new file takes the place of the old one as editors keep it: its owner and group where the
+// process may set them, then its mode (a change of owner clears set-user-ID bits); with no old
+// one, the mode a new file gets. mkstemp made it private until now. Gives the mode.
+mode_t take_place(int fd, const struct stat* old) {
+    mode_t mode;
+    if (old) {
+        if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+            int ignore = fchown(fd, uid_t(-1), old->st_gid);
+            (void)ignore;
+        }
+        mode = old->st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    return mode;
+}
+
 } // namespace
 
 void remove_temporary_in_emergency() {
@@ -105,14 +167,19 @@ bool OutputFile::fail(const char* what, int code, std::string& error) {
     return false;
 }
 
+bool OutputFile::fail(const char* what, int code, std::string& error, const char* why) {
+    fail(what, code, error);
+    if (why) error += std::string(" (") + why + ")";
+    return false;
+}
+
 bool OutputFile::open(const std::string& path, std::string& error) {
     abandon();
     path_ = path;
     // What the name leads to is looked at through the descriptor opened, not the name, so that
     // a name swapped meanwhile cannot send the frames elsewhere.
     bool replace = false; // a regular file, or none: written beside it, then renamed into place
-    bool keep_mode = false;
-    mode_t mode = 0;
+    bool keep = false;    // a regular file: the new one takes its owner, group and mode
     struct stat status;
     int fd = open_existing(path);
     if (fd >= 0) {
@@ -122,8 +189,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
             return fail("cannot open: ", code, error);
         }
         if (S_ISREG(status.st_mode)) {
-            replace = keep_mode = true;
-            mode = status.st_mode & 07777;
+            replace = keep = true;
             ::close(fd);
         } else {
             // A device, a pipe: what was opened is written, and waited for like any output.
@@ -134,11 +200,11 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         replace = true;
     } else {
         int code = errno;
-        // A file that may not be opened for writing (read-only, in use) is still replaced whole;
-        // nothing is ever written through its name.
         if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-            replace = keep_mode = true;
-            mode = status.st_mode & 07777;
+            // A program being run is replaced whole, as an installer replaces it; a file the
+            // user may not write is left alone, as the shell and cp leave it.
+            if (code != ETXTBSY) return fail("cannot write: ", code, error, marked(path, false));
+            replace = keep = true;
         } else if (code == EISDIR) {
             return fail("", EISDIR, error);
         } else {
@@ -152,22 +218,23 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         std::size_t slash = path.rfind('/');
         std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
         std::string name = path.substr(directory.size());
+        // Whatever would stop the rename at the end is found out now, before anything is shown.
+        if (const char* why = unreplaceable(directory, name)) {
+            error = showable(path_) + ": cannot replace: " + why;
+            return false;
+        }
         constexpr std::size_t suffix = 7; // ".XXXXXX"
         std::size_t most = name_max(directory);
         if (most > suffix && name.size() + suffix > most) name.resize(most - suffix);
         std::string model = directory + name + ".XXXXXX";
         fd = mkostemp(model.data(), O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return fail("cannot create: ", errno, error);
+        if (fd < 0) {
+            int code = errno;
+            return fail("cannot create: ", code, error, marked(directory, true));
+        }
         // Known at once to the last resort, before anything more is allocated.
         note_output(fd, model, "");
-        // mkstemp makes the file private: it gets the mode of the file it replaces, as editors
-        // keep it, or else the mode a new file would get.
-        if (!keep_mode) {
-            mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fchmod(fd, mode);
+        mode_ = take_place(fd, keep ? &status : nullptr);
         temporary_ = model;
         note = "stopped at once: the recording so far is kept, unfinished, in " +
                showable(temporary_) + "\n";
@@ -224,6 +291,8 @@ bool OutputFile::finish(std::string& error) {
     if (descriptor_ < 0) return fail("write failed: ", EBADF, error);
     int code = 0;
     bool ok = flush(code);
+    // A write by a process that may not keep set-user-ID bits clears them: they are set again.
+    if (ok && !temporary_.empty() && (mode_ & (S_ISUID | S_ISGID))) fchmod(descriptor_, mode_);
     if (ok && !temporary_.empty() && fsync(descriptor_) != 0) {
         ok = false;
         code = errno;
@@ -241,9 +310,16 @@ bool OutputFile::finish(std::string& error) {
     }
     if (!temporary_.empty()) {
         if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+            // Whatever stopped it came up during the run: the recording is whole, and kept
+            // under the name it was written under, unless that went with its directory.
             code = errno;
-            abandon();
-            return fail("cannot rename into place: ", code, error);
+            fail("cannot rename into place: ", code, error);
+            struct stat kept;
+            if (lstat(temporary_.c_str(), &kept) == 0)
+                error += "; the recording is kept whole in " + showable(temporary_);
+            forget_output();
+            temporary_.clear();
+            return false;
         }
         forget_output();
         temporary_.clear();

@@ -1,12 +1,15 @@
 // An output file that is never left half-written under its own name: it is written under a
-// temporary name beside it and renamed into place only once complete, with the permissions of
-// the file it replaces. A path that leads to something other than a regular file (a device such
-// as /dev/null, a pipe) is written directly; a named pipe is waited for until it has a reader.
+// temporary name beside it and renamed into place only once complete, with the owner, group
+// and permissions of the file it replaces. A file the user may not write is not replaced, nor
+// one the rename could not replace. A path that leads to something other than a regular file (a
+// device such as /dev/null, a pipe) is written directly; a named pipe is waited for until it has a
+// reader.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace pc {
 
@@ -22,7 +25,8 @@ class OutputFile {
     bool open(const std::string& path, std::string& error);
     bool write(const void* bytes, std::size_t size, std::string& error);
     // Writes what is buffered, closes and renames into place; false with the cause if any
-    // write failed.
+    // write failed, or if the rename did, the whole recording then kept under the name the
+    // cause gives.
     bool finish(std::string& error);
     // Closes and removes the temporary file.
     void abandon();
@@ -30,11 +34,14 @@ class OutputFile {
 
   private:
     bool fail(const char* what, int code, std::string& error);
+    // The same, and why in brackets when why is given.
+    bool fail(const char* what, int code, std::string& error, const char* why);
     bool flush(int& code);
 
     int descriptor_ = -1;
     std::string path_;
     std::string temporary_; // empty when writing directly
+    mode_t mode_ = 0;       // the temporary's, for the file put in place
     // Written a buffer at a time, given at the opening, so that nothing is allocated inside
     // the frame loop; a program ending at once writes what it holds into a kept temporary.
     std::unique_ptr<char[]> buffer_;

@@ -1,22 +1,107 @@
 // The recording's path as the file system has it: what was looked at is what gets written, a name
-// as long as the file system allows can be recorded, an existing file keeps its permissions, and
-// a pipe nobody reads does not hold up the first Ctrl-C.
+// as long as the file system allows can be recorded, an existing file keeps its owner and
+// permissions, a file the user may not write or the rename could not replace is left alone
+// before the run, what only the end finds keeps the whole recording, and a pipe nobody reads does
+// not hold up the first Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
 using support::files;
+
+// A real user without root's privileges, for the cases those privileges would hide.
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+bool as_root() { return geteuid() == 0; }
+
+// The tests' own user when they run without root; else a system user made for them the first
+// time one is asked for. Tests run at once, each in its own process: the making is locked.
+User ordinary_user() {
+    if (!as_root()) return {getuid(), getgid()};
+    const char* name = "cubes-tester";
+    int lock = open("/tmp/cubes-tester.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    passwd* p = getpwnam(name);
+    if (!p &&
+        std::system("useradd --system --user-group --no-create-home --shell /usr/sbin/nologin "
+                    "cubes-tester") == 0)
+        p = getpwnam(name);
+    User u;
+    if (p) u = {p->pw_uid, p->pw_gid};
+    if (lock >= 0) close(lock);
+    if (!p) throw std::runtime_error("cannot make the user cubes-tester");
+    return u;
+}
+
+// The launch, run as that user: setpriv changes the user and nothing else.
+support::Launch as(const User& u, support::Launch l) {
+    if (u.uid == geteuid()) return l;
+    std::vector<std::string> before = {"--reuid=" + std::to_string(u.uid),
+                                       "--regid=" + std::to_string(u.gid), "--clear-groups", "--",
+                                       support::program_path(l.program)};
+    l.arguments.insert(l.arguments.begin(), before.begin(), before.end());
+    l.program = "/usr/bin/setpriv";
+    return l;
+}
+
+support::Launch recording(const std::string& path, const char* program = "wirecube") {
+    return support::launch(program, {{"CUBES_DISPLAY", "none"},
+                                     {"CUBES_REFRESH", "0"},
+                                     {"CUBES_FRAMES", "3"},
+                                     {"CUBES_RECORD", path}});
+}
+
+void make_file(const std::string& path, mode_t mode, const User* owner = nullptr) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, "precious", 8), 8);
+    close(fd);
+    if (owner) {
+        ASSERT_EQ(chown(path.c_str(), owner->uid, owner->gid), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+std::string text(const std::string& path) {
+    auto bytes = support::read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A run stopped before anything opened: its one line, exit status 1, and the file as it was.
+void left_alone(const support::Result& r, const std::string& directory, const std::string& path,
+                const std::vector<std::string>& listing, const std::string& cause) {
+    EXPECT_EQ(r.exit_status, 1) << r.errors;
+    EXPECT_EQ(r.errors, "wirecube: " + path + ": " + cause + "\n");
+    EXPECT_EQ(text(path), "precious");
+    EXPECT_EQ(files(directory), listing);
+}
+
+// chattr, as root: false when the file system keeps no such marks.
+bool mark(const std::string& path, const char* how) {
+    return std::system(("chattr " + std::string(how) + " " + support::quoted(path) + " 2>/dev/null")
+                           .c_str()) == 0;
+}
 
 TEST(SwappedPath, TheRecordingNeverLandsInAnotherFile) {
     // The path is a link to a device, then a link to someone else's file, back and forth, as
@@ -73,25 +158,195 @@ TEST(LongName, AFileNameAsLongAsTheSystemAllowsIsRecorded) {
 }
 
 TEST(ExistingFile, AReplacedFileKeepsItsPermissions) {
+    User user = ordinary_user();
     std::string directory = support::temporary_directory("permissions");
-    for (mode_t mode : {0600, 0640, 0604, 0755, 0444}) {
+    ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
+    for (mode_t mode : {0600, 0640, 0604, 0755, 0200, 04700}) {
         for (const char* name : {"tour.raw", "tour.gif", "last.png"}) {
             std::string path = directory + "/" + name;
-            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ASSERT_GE(fd, 0);
-            close(fd);
-            ASSERT_EQ(chmod(path.c_str(), mode), 0);
-            auto r = support::run(support::launch("facecube", {{"CUBES_DISPLAY", "none"},
-                                                               {"CUBES_REFRESH", "0"},
-                                                               {"CUBES_FRAMES", "3"},
-                                                               {"CUBES_RECORD", path}}));
+            make_file(path, mode, &user);
+            auto r = support::run(as(user, recording(path, "facecube")));
             EXPECT_EQ(r.exit_status, 0) << name << ": " << r.errors;
             struct stat status;
             ASSERT_EQ(stat(path.c_str(), &status), 0);
             EXPECT_EQ(status.st_mode & 07777, mode) << name << " was " << std::oct << mode;
-            EXPECT_GT(status.st_size, 0) << name;
+            EXPECT_GT(status.st_size, 8) << name;
             unlink(path.c_str());
         }
+    }
+}
+
+TEST(ExistingFile, AnotherUsersFileReplacedByRootStaysTheirs) {
+    if (!as_root()) GTEST_SKIP() << "only root may replace another user's file";
+    User user = ordinary_user();
+    std::string directory = support::temporary_directory("owner");
+    // Root replaces a write-protected file, as cp and the shell write over it.
+    for (mode_t mode : {0600, 0640, 0400}) {
+        std::string path = directory + "/tour.raw";
+        make_file(path, mode, &user);
+        auto r = support::run(recording(path));
+        EXPECT_EQ(r.exit_status, 0) << r.errors;
+        struct stat status;
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, user.uid) << std::oct << mode;
+        EXPECT_EQ(status.st_gid, user.gid) << std::oct << mode;
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        // Its owner reads it whole, as before.
+        auto reading = as(user, support::launch("/bin/cat", {}));
+        reading.arguments.push_back(path);
+        auto c = support::run(reading);
+        EXPECT_EQ(c.exit_status, 0) << c.errors;
+        EXPECT_TRUE(support::whole_raw(
+            "wirecube", std::vector<std::uint8_t>(c.output.begin(), c.output.end())));
+        unlink(path.c_str());
+    }
+}
+
+TEST(Unwritable, AFileTheUserMayNotWriteIsLeftAlone) {
+    User user = ordinary_user();
+    std::string directory = support::temporary_directory("unwritable");
+    // The directory is the user's: only the file itself says no.
+    ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool users;
+    };
+    std::vector<Case> cases = {{"tour.raw", 0444, true},
+                               {"tour.gif", 0400, true},
+                               {"last.png", 0555, true},
+                               {"none.raw", 0000, true}};
+    if (as_root()) cases.push_back({"roots.raw", 0644, false});
+    for (const Case& c : cases) {
+        std::string path = directory + "/" + c.name;
+        make_file(path, c.mode, c.users ? &user : nullptr);
+        auto listing = files(directory);
+        left_alone(support::run(as(user, recording(path))), directory, path, listing,
+                   "cannot write: Permission denied");
+        // Through a link, the same.
+        std::string link = directory + "/link.raw";
+        ASSERT_EQ(symlink(c.name, link.c_str()), 0);
+        listing = files(directory);
+        auto r = support::run(as(user, recording(link)));
+        left_alone(r, directory, link, listing, "cannot write: Permission denied");
+        unlink(link.c_str());
+        unlink(path.c_str());
+    }
+}
+
+TEST(Unreplaceable, AnotherUsersFileInAStickyDirectoryIsLeftAloneBeforeTheRun) {
+    if (!as_root()) GTEST_SKIP() << "only root may make another user's file to try";
+    User user = ordinary_user();
+    std::string directory = support::temporary_directory("sticky");
+    ASSERT_EQ(chmod(directory.c_str(), 01777), 0);
+    // Root's file, which the user may write but, in a sticky directory, not replace.
+    std::string path = directory + "/shared.raw";
+    make_file(path, 0666);
+    auto listing = files(directory);
+    left_alone(support::run(as(user, recording(path))), directory, path, listing,
+               "cannot replace: it belongs to another user, in a directory where only a file's "
+               "owner may replace it (sticky, as /tmp is)");
+    // The user's own file there is theirs to replace.
+    std::string own = directory + "/own.raw";
+    make_file(own, 0644, &user);
+    auto r = support::run(as(user, recording(own)));
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(own)));
+}
+
+TEST(Unreplaceable, AMarkedFileOrDirectoryIsLeftAloneBeforeTheRun) {
+    if (!as_root()) GTEST_SKIP() << "only root may mark a file immutable or append-only";
+    std::string directory = support::temporary_directory("marked");
+    std::string path = directory + "/tour.raw";
+    make_file(path, 0644);
+    if (!mark(path, "+i"))
+        GTEST_SKIP() << "the file system under " << directory << " keeps no immutable mark";
+    auto listing = files(directory);
+    // Root may write any file, but not one marked so.
+    left_alone(support::run(recording(path)), directory, path, listing,
+               "cannot write: Operation not permitted (it is marked immutable)");
+    ASSERT_TRUE(mark(path, "-i"));
+    ASSERT_TRUE(mark(path, "+a"));
+    left_alone(support::run(recording(path)), directory, path, listing,
+               "cannot write: Operation not permitted (it is marked append-only)");
+    ASSERT_TRUE(mark(path, "-a"));
+    // A directory that only grows lets nothing be renamed in it: not even a new name is made.
+    ASSERT_TRUE(mark(directory, "+a"));
+    std::string fresh = directory + "/fresh.raw";
+    auto r = support::run(recording(fresh));
+    mark(directory, "-a");
+    EXPECT_EQ(r.exit_status, 1) << r.errors;
+    EXPECT_EQ(r.errors,
+              "wirecube: " + fresh + ": cannot replace: its directory is marked append-only\n");
+    EXPECT_EQ(files(directory), listing);
+}
+
+TEST(Unreplaceable, AFileWithAFileSystemMountedOnItIsLeftAloneBeforeTheRun) {
+    std::string directory = support::temporary_directory("mounted");
+    std::string path = directory + "/tour.raw";
+    std::string over = directory + "/over";
+    make_file(path, 0644);
+    make_file(over, 0644);
+    if (mount(over.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    auto listing = files(directory);
+    auto r = support::run(recording(path));
+    umount(path.c_str());
+    left_alone(r, directory, path, listing, "cannot replace: another file system is mounted on it");
+}
+
+TEST(Unreplaceable, WhatStopsTheRenameOnlyAtTheEndLeavesTheWholeRecordingNamed) {
+    // The target changes while the program records; the run is ended by a keystroke on its
+    // standard input once the change is made.
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> change;
+    };
+    std::vector<Case> cases = {{"made a directory", [](const std::string& p) {
+                                    return unlink(p.c_str()) == 0 && mkdir(p.c_str(), 0755) == 0 &&
+                                           mkdir((p + "/inside").c_str(), 0755) == 0;
+                                }}};
+    if (as_root())
+        cases.push_back({"marked immutable", [](const std::string& p) { return mark(p, "+i"); }});
+    for (const Case& c : cases) {
+        std::string directory = support::temporary_directory("at_the_end");
+        std::string path = directory + "/tour.raw";
+        std::string keys = directory + "/keys";
+        make_file(path, 0644);
+        make_file(keys, 0644);
+        ASSERT_EQ(truncate(keys.c_str(), 0), 0);
+        auto l = support::launch("cullcube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", path}});
+        l.input_file = keys;
+        l.seconds_limit = 30;
+        bool changed = false;
+        std::thread changing([&] {
+            // The temporary beside the file says the recording has begun.
+            support::wait_until([&] { return files(directory).size() == 3; });
+            changed = c.change(path);
+            int fd = open(keys.c_str(), O_WRONLY | O_APPEND);
+            if (write(fd, "q", 1) != 1) changed = false;
+            close(fd);
+        });
+        auto r = support::run(l);
+        changing.join();
+        if (c.what == std::string("marked immutable")) mark(path, "-i");
+        if (!changed) {
+            if (c.what == std::string("marked immutable")) continue; // no such marks here
+            ADD_FAILURE() << c.what << ": the change could not be made";
+            continue;
+        }
+        EXPECT_EQ(r.exit_status, 1) << c.what << ": " << r.errors;
+        auto names = files(directory);
+        ASSERT_EQ(names.size(), 3u) << c.what;
+        std::string kept = directory + "/" + names[2];
+        EXPECT_EQ(names[2].rfind("tour.raw.", 0), 0u) << names[2];
+        std::string cause = c.what == std::string("marked immutable") ? "Operation not permitted"
+                                                                      : "Is a directory";
+        EXPECT_EQ(r.errors, "cullcube: " + path + ": cannot rename into place: " + cause +
+                                "; the recording is kept whole in " + kept + "\n");
+        auto raw = support::read_file(kept);
+        EXPECT_GT(raw.size(), 0u);
+        EXPECT_TRUE(support::whole_raw("cullcube", raw)) << c.what;
     }
 }
 
