@@ -11,7 +11,9 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/common/showable.h"
 #include "platform/linux/last_resort.h"
@@ -65,6 +67,8 @@ int open_existing(const std::string& path) {
     return fd;
 }
 
+constexpr const char* acl_name = "system.posix_acl_access";
+
 // The longest file name the directory takes.
 std::size_t name_max(const std::string& directory) {
     long n = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
@@ -111,16 +115,36 @@ const char* unreplaceable(const std::string& directory, const std::string& name)
     return nullptr;
 }
 
+// The access list of the file at the path (the permissions given to other named users and
+// groups), as the file system stores it; empty when it has none.
+std::vector<char> access_list(const std::string& path) {
+    std::vector<char> list;
+    ssize_t n = getxattr(path.c_str(), acl_name, nullptr, 0);
+    if (n > 0) {
+        list.resize(std::size_t(n));
+        n = getxattr(path.c_str(), acl_name, list.data(), list.size());
+        list.resize(n > 0 ? std::size_t(n) : 0);
+    }
+    return list;
+}
+
 // The new file takes the place of the old one as editors keep it: its owner and group where the
-// process may set them, then its mode (a change of owner clears set-user-ID bits); with no old
-// one, the mode a new file gets. mkstemp made it private until now. Gives the mode.
-mode_t take_place(int fd, const struct stat* old) {
+// process may set them, its access list, then its mode (a change of owner clears set-user-ID
+// bits); with no old one, the mode a new file gets. mkstemp made it private until now. Gives the
+// mode.
+mode_t take_place(int fd, const std::string& path, const struct stat* old) {
     mode_t mode;
     if (old) {
         if (fchown(fd, old->st_uid, old->st_gid) != 0) {
             int ignore = fchown(fd, uid_t(-1), old->st_gid);
             (void)ignore;
         }
+        // The list, or none as before, whatever the directory would give a new file.
+        std::vector<char> list = access_list(path);
+        if (list.empty())
+            fremovexattr(fd, acl_name);
+        else
+            fsetxattr(fd, acl_name, list.data(), list.size(), 0);
         mode = old->st_mode & 07777;
     } else {
         mode_t mask = umask(0);
@@ -230,11 +254,12 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         fd = mkostemp(model.data(), O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
             int code = errno;
-            return fail("cannot create: ", code, error, marked(directory, true));
+            return fail(keep ? "cannot make its replacement in its directory: " : "cannot create: ",
+                        code, error, marked(directory, true));
         }
         // Known at once to the last resort, before anything more is allocated.
         note_output(fd, model, "");
-        mode_ = take_place(fd, keep ? &status : nullptr);
+        mode_ = take_place(fd, path, keep ? &status : nullptr);
         temporary_ = model;
         note = "stopped at once: the recording so far is kept, unfinished, in " +
                showable(temporary_) + "\n";

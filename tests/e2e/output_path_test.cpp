@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -202,6 +203,68 @@ TEST(ExistingFile, AnotherUsersFileReplacedByRootStaysTheirs) {
     }
 }
 
+// An access list as the file system stores it: the owner may read and write, the named user
+// or group only read, no one else anything.
+std::vector<char> access_list_naming(bool user, std::uint32_t id) {
+    struct Entry {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t nobody = 0xFFFFFFFF;
+    // In the order the file system keeps them: by kind, then by id.
+    std::vector<Entry> entries = {{0x01, 6, nobody}};
+    if (user) entries.push_back({0x02, 4, id});
+    entries.push_back({0x04, 0, nobody});
+    if (!user) entries.push_back({0x08, 4, id});
+    entries.push_back({0x10, 4, nobody});
+    entries.push_back({0x20, 0, nobody});
+    std::vector<char> list(4 + entries.size() * sizeof(Entry));
+    std::uint32_t version = 2;
+    std::memcpy(list.data(), &version, 4);
+    std::memcpy(list.data() + 4, entries.data(), entries.size() * sizeof(Entry));
+    return list;
+}
+
+std::vector<char> access_list_of(const std::string& path) {
+    std::vector<char> list(4096);
+    ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size());
+    list.resize(n > 0 ? std::size_t(n) : 0);
+    return list;
+}
+
+TEST(ExistingFile, AReplacedFileKeepsTheAccessItGaveOthers) {
+    User user = ordinary_user();
+    std::string directory = support::temporary_directory("access_list");
+    ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
+    std::string path = directory + "/tour.raw";
+    // The user's file, which a group of theirs may read.
+    make_file(path, 0600, &user);
+    auto list = access_list_naming(false, 4321);
+    if (setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "the file system under " << directory
+                     << " keeps no access lists: " << std::strerror(errno);
+    auto r = support::run(as(user, recording(path)));
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_EQ(access_list_of(path), list);
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    // Root's file that the user may read stays readable by them once root replaced it.
+    if (!as_root()) return;
+    std::string roots = directory + "/roots.raw";
+    make_file(roots, 0600);
+    list = access_list_naming(true, user.uid);
+    ASSERT_EQ(setxattr(roots.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0);
+    r = support::run(recording(roots));
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    auto reading = as(user, support::launch("/bin/cat", {}));
+    reading.arguments.push_back(roots);
+    auto c = support::run(reading);
+    EXPECT_EQ(c.exit_status, 0) << c.errors;
+    EXPECT_TRUE(support::whole_raw("wirecube",
+                                   std::vector<std::uint8_t>(c.output.begin(), c.output.end())));
+}
+
 TEST(Unwritable, AFileTheUserMayNotWriteIsLeftAlone) {
     User user = ordinary_user();
     std::string directory = support::temporary_directory("unwritable");
@@ -232,6 +295,14 @@ TEST(Unwritable, AFileTheUserMayNotWriteIsLeftAlone) {
         unlink(link.c_str());
         unlink(path.c_str());
     }
+    // A file the user may write, in a directory they may not: it cannot be replaced whole.
+    std::string path = directory + "/tour.raw";
+    make_file(path, 0644, &user);
+    ASSERT_EQ(chmod(directory.c_str(), 0555), 0);
+    auto listing = files(directory);
+    left_alone(support::run(as(user, recording(path))), directory, path, listing,
+               "cannot make its replacement in its directory: Permission denied");
+    chmod(directory.c_str(), 0755);
 }
 
 TEST(Unreplaceable, AnotherUsersFileInAStickyDirectoryIsLeftAloneBeforeTheRun) {
