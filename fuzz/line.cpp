@@ -2,33 +2,34 @@
 // when both ends are in the frame, the unclipped walk's in-frame pixels otherwise.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "display/virtuel.h"
 #include "fuzz/input.h"
 #include "raster/ligne.h"
+#include "tests/support/guarded_frame.h"
 #include "tests/support/oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static support::KeptImage support, expected;
+    // The frame virtuel points to for the whole run.
+    static support::GuardedFrame drawn;
+    static std::uint8_t expected[cubes::taille_ecran];
     Input e{data, size};
     auto x1 = e.read_text<std::int16_t>(), y1 = e.read_text<std::int16_t>();
     auto x2 = e.read_text<std::int16_t>(), y2 = e.read_text<std::int16_t>();
     auto coul = e.read_text<std::uint8_t>();
     std::uint8_t background_colour = std::uint8_t(coul + 1);
-    support.prepare(background_colour, coul);
-    expected.prepare(background_colour, coul);
-    std::uint8_t* frame = cubes::virtuel;
-    cubes::virtuel = support.image();
+    drawn.fills(background_colour);
+    std::memset(expected, background_colour, sizeof expected);
     cubes::line(x1, y1, x2, y2, coul);
-    cubes::virtuel = frame;
     if (support::line_in_frame(x1, y1, x2, y2))
-        support::line_as_written(expected.image(), x1, y1, x2, y2, coul);
+        support::line_as_written(expected, x1, y1, x2, y2, coul);
     else
-        support::line_unbounded(expected.image(), x1, y1, x2, y2, coul);
-    long d = support.difference(expected);
-    if (!support.guards_intact() || d != -1) {
+        support::line_unbounded(expected, x1, y1, x2, y2, coul);
+    long d = drawn.difference(expected);
+    if (!drawn.guards_intact() || d != -1) {
         std::fprintf(stderr, "line (%d, %d) to (%d, %d) colour %d: first wrong byte %ld%s\n", x1,
-                     y1, x2, y2, coul, d, support.guards_intact() ? "" : " (guard)");
+                     y1, x2, y2, coul, d, drawn.guards_intact() ? "" : " (guard)");
         std::abort();
     }
     return 0;

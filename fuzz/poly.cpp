@@ -3,14 +3,18 @@
 // unbounded filler's in-frame pixels otherwise.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "display/virtuel.h"
 #include "fuzz/input.h"
 #include "raster/poly.h"
+#include "tests/support/guarded_frame.h"
 #include "tests/support/oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static support::KeptImage support, expected;
+    // The frame virtuel points to for the whole run.
+    static support::GuardedFrame drawn;
+    static std::uint8_t expected[cubes::taille_ecran];
     Input e{data, size};
     int nb = e.read_text<std::uint8_t>() % 13;
     int nbcotes = e.read_text<std::uint8_t>() % (nb + 1);
@@ -20,20 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         points[i] = {e.read_text<std::int16_t>(), e.read_text<std::int16_t>()};
     std::memcpy(copy, points, sizeof points);
     std::uint8_t background_colour = std::uint8_t(coul + 1);
-    support.prepare(background_colour, coul);
-    expected.prepare(background_colour, coul);
-    std::uint8_t* frame = cubes::virtuel;
-    cubes::virtuel = support.image();
+    drawn.fills(background_colour);
+    std::memset(expected, background_colour, sizeof expected);
     cubes::dessine_poly(copy, std::int16_t(nbcotes), coul);
-    cubes::virtuel = frame;
     if (support::poly_in_frame(points, nbcotes))
-        support::poly_as_written(expected.image(), points, nbcotes, coul);
+        support::poly_as_written(expected, points, nbcotes, coul);
     else
-        support::poly_unbounded(expected.image(), points, nbcotes, coul);
-    long d = support.difference(expected);
-    if (!support.guards_intact() || d != -1 || std::memcmp(copy, points, sizeof points)) {
+        support::poly_unbounded(expected, points, nbcotes, coul);
+    long d = drawn.difference(expected);
+    if (!drawn.guards_intact() || d != -1 || std::memcmp(copy, points, sizeof points)) {
         std::fprintf(stderr, "polygon of %d points colour %d: first wrong byte %ld%s\n", nbcotes,
-                     coul, d, support.guards_intact() ? "" : " (guard)");
+                     coul, d, drawn.guards_intact() ? "" : " (guard)");
         for (int i = 0; i < nbcotes; i++)
             std::fprintf(stderr, " (%d, %d)", points[i].x, points[i].y);
         std::fprintf(stderr, "\n");

@@ -15,6 +15,7 @@
 #include "programs/matrice_objet.h"
 #include "programs/wirecube/dessine_objet.h"
 #include "tests/support/guarded_frame.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ struct WireCase {
     std::vector<_2D> screens;
     std::int16_t nbligne;
     std::vector<_2D> rows;
-    std::vector<Pixel> allumes;
+    std::vector<Pixel> lit;
 };
 
 void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
@@ -93,8 +94,8 @@ TEST_P(WirecubeEdge, LightsOnlyWhatItShould) {
     auto before = std::make_unique<cubes::fil::_objet>(*o);
     GuardedFrame frame(7);
     cubes::wirecube::dessine_objet(o.get());
-    for (auto [x, y] : c.allumes) EXPECT_EQ(frame.pixel(x, y), 31) << x << "," << y;
-    EXPECT_EQ(frame.count_others(7), int(c.allumes.size()));
+    for (auto [x, y] : c.lit) EXPECT_EQ(frame.pixel(x, y), 31) << x << "," << y;
+    EXPECT_EQ(frame.count_others(7), int(c.lit.size()));
     EXPECT_TRUE(frame.guards_intact());
     EXPECT_EQ(std::memcmp(o.get(), before.get(), sizeof(*o)), 0);
 }
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"no_edge", 2, two_points, 0, {{0, 1}}, {}},
         WireCase{"negative_count", 2, two_points, -3, {{0, 1}}, {}},
         WireCase{"equal_indices", 2, two_points, 1, {{1, 1}}, {{14, 11}}},
-        WireCase{"meme_pixel", 2, {{40, 40}, {40, 40}}, 1, {{0, 1}}, {{40, 40}}},
+        WireCase{"same_pixel", 2, {{40, 40}, {40, 40}}, 1, {{0, 1}}, {{40, 40}}},
         // The direction of an edge decides the row it is drawn on.
         WireCase{"in_order", 2, two_points, 1, {{0, 1}}, row_10},
         WireCase{"reversed",
@@ -234,12 +235,12 @@ TEST(Cullcube, FirstFrameDrawsEachFaceOnlyWhenItFacesTheEye) {
 }
 
 // A solid object whose face 0 has the given corners and whose other faces are single points.
-std::unique_ptr<cubes::plein::_objet> one_face(std::vector<_2D> coins) {
+std::unique_ptr<cubes::plein::_objet> one_face(std::vector<_2D> corners) {
     auto o = std::make_unique<cubes::plein::_objet>();
     std::memset(o.get(), 0, sizeof(*o));
     o->nbsommet = 4;
     o->nbpolygone = 6;
-    for (int i = 0; i < 4; i++) o->sommet[i].ecran = coins[std::size_t(i)];
+    for (int i = 0; i < 4; i++) o->sommet[i].ecran = corners[std::size_t(i)];
     o->poly[0] = {0, 1, 2, 3};
     for (int g = 1; g < 6; g++) o->poly[g] = {0, 0, 0, 0};
     return o;
@@ -247,7 +248,7 @@ std::unique_ptr<cubes::plein::_objet> one_face(std::vector<_2D> coins) {
 
 struct FaceCase {
     const char* name;
-    std::vector<_2D> coins;
+    std::vector<_2D> corners;
     int pixels; // what facecube fills
     bool shown_one;
 };
@@ -258,7 +259,7 @@ class Orientation : public testing::TestWithParam<FaceCase> {};
 
 TEST_P(Orientation, CullcubeDrawsOnlyClockwiseFaces) {
     const FaceCase& c = GetParam();
-    auto o = one_face(c.coins);
+    auto o = one_face(c.corners);
     GuardedFrame frame;
     cubes::cullcube::dessine_objet(o.get());
     EXPECT_EQ(histogram(frame)[21], c.shown_one ? c.pixels : 0);
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     Case, Orientation,
     testing::Values(
         FaceCase{"clockwise", {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 100, true},
-        FaceCase{"antihoraire", {{10, 20}, {20, 20}, {20, 10}, {10, 10}}, 100, false},
+        FaceCase{"anticlockwise", {{10, 20}, {20, 20}, {20, 10}, {10, 10}}, 100, false},
         // The fourth corner takes part in the fill only: a, b, c on one line is edge-on.
         FaceCase{"three_aligned", {{10, 10}, {20, 10}, {30, 10}, {20, 30}}, 190, false},
         FaceCase{"large_clockwise", {{0, 0}, {180, 0}, {180, 180}, {180, 180}}, 16110, true},

@@ -8,16 +8,13 @@
 
 #include "raster/ligne.h"
 #include "tests/support/guarded_frame.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
 using cubes::hauteur_ecran;
 using cubes::largeur_ecran;
-using support::canvas_height;
-using support::canvas_width;
-using support::frame_view;
 using support::GuardedFrame;
-using support::margin;
 using support::Pixel;
 
 constexpr std::uint8_t background_colour = 0x55;
@@ -26,7 +23,7 @@ struct LineCase {
     const char* name;
     int x1, y1, x2, y2;
     std::uint8_t coul;
-    std::vector<Pixel> allumes;
+    std::vector<Pixel> lit;
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -38,8 +35,8 @@ TEST_P(LineInFrame, LightsExactlyTheseBytes) {
     GuardedFrame frame(background_colour);
     cubes::line(std::int16_t(c.x1), std::int16_t(c.y1), std::int16_t(c.x2), std::int16_t(c.y2),
                 c.coul);
-    for (auto [x, y] : c.allumes) EXPECT_EQ(frame.pixel(x, y), c.coul) << x << "," << y;
-    EXPECT_EQ(frame.count_others(background_colour), int(c.allumes.size()));
+    for (auto [x, y] : c.lit) EXPECT_EQ(frame.pixel(x, y), c.coul) << x << "," << y;
+    EXPECT_EQ(frame.count_others(background_colour), int(c.lit.size()));
     EXPECT_TRUE(frame.guards_intact());
 }
 
@@ -68,14 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"colour_255", 5, 5, 5, 7, 255, {{5, 5}, {5, 6}, {5, 7}}}),
     [](const testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
 
-TEST(Ligne, SinglePointIsByte2887) {
+TEST(Line, SinglePointIsByte2887) {
     GuardedFrame frame;
     cubes::line(7, 9, 7, 9, 31);
     EXPECT_EQ(frame.frame()[2887], 31);
     EXPECT_EQ(frame.count_others(0), 1);
 }
 
-TEST(Ligne, FrameDiagonalStopsOneRowShortOfTheCorner) {
+TEST(Line, FrameDiagonalStopsOneRowShortOfTheCorner) {
     GuardedFrame frame;
     cubes::line(0, 0, 319, 199, 31);
     EXPECT_EQ(frame.count_others(0), 320);
@@ -85,10 +82,10 @@ TEST(Ligne, FrameDiagonalStopsOneRowShortOfTheCorner) {
     EXPECT_TRUE(frame.guards_intact());
 }
 
-TEST(Ligne, CornerToCornerInEveryDirectionStaysInTheFrame) {
-    const int coins[4][2] = {{0, 0}, {319, 0}, {319, 199}, {0, 199}};
-    for (auto& a : coins)
-        for (auto& b : coins) {
+TEST(Line, CornerToCornerInEveryDirectionStaysInTheFrame) {
+    const int corners[4][2] = {{0, 0}, {319, 0}, {319, 199}, {0, 199}};
+    for (auto& a : corners)
+        for (auto& b : corners) {
             GuardedFrame frame;
             cubes::line(std::int16_t(a[0]), std::int16_t(a[1]), std::int16_t(b[0]),
                         std::int16_t(b[1]), 9);
@@ -101,7 +98,7 @@ TEST(Ligne, CornerToCornerInEveryDirectionStaysInTheFrame) {
 
 // Every pair of end points in a small grid, both ways round, against the closed form: the count
 // is always the longer difference plus one, so no byte is written twice.
-TEST(Ligne, EveryShortLineMatchesTheClosedForm) {
+TEST(Line, EveryShortLineMatchesTheClosedForm) {
     GuardedFrame frame;
     for (int x1 = 0; x1 < 7; x1++)
         for (int y1 = 0; y1 < 7; y1++)
@@ -124,39 +121,17 @@ TEST(Ligne, EveryShortLineMatchesTheClosedForm) {
                 }
 }
 
-// The walk exactly as written, on a canvas with a wide margin around the frame: what the frame
-// must show of a line that leaves it.
-
-std::vector<std::uint8_t> on_canvas(int x1, int y1, int x2, int y2, std::uint8_t coul) {
-    std::vector<std::uint8_t> canvas(std::size_t(canvas_width) * canvas_height, background_colour);
-    long offset = long(y1 + margin) * canvas_width + (x1 + margin);
-    int ydiff = y2 - y1, y_chan = canvas_width;
-    if (ydiff < 0) ydiff = -ydiff, y_chan = -canvas_width;
-    int xdiff = x2 - x1, x_chan = 1;
-    if (xdiff < 0) xdiff = -xdiff, x_chan = -1;
-    int deviation = 0;
-    if (xdiff > ydiff) {
-        for (int i = 0; i < xdiff + 1; i++) {
-            canvas.at(std::size_t(offset)) = coul;
-            offset += x_chan;
-            deviation += ydiff;
-            if (deviation > xdiff) deviation -= xdiff, offset += y_chan;
-        }
-    } else {
-        for (int i = 0; i < ydiff + 1; i++) {
-            canvas.at(std::size_t(offset)) = coul;
-            offset += y_chan;
-            deviation += xdiff;
-            if (deviation > 0) deviation -= ydiff, offset += x_chan;
-        }
-    }
-    return frame_view(canvas);
+// What the frame must show of a line that leaves it: the unbounded walk's window.
+std::vector<std::uint8_t> unbounded(int x1, int y1, int x2, int y2, std::uint8_t coul) {
+    std::vector<std::uint8_t> image(cubes::taille_ecran, background_colour);
+    support::line_unbounded(image.data(), x1, y1, x2, y2, coul);
+    return image;
 }
 
 struct OffFrameCase {
     const char* name;
     int x1, y1, x2, y2;
-    int allumes; // pixels the frame must show
+    int lit; // pixels the frame must show
 };
 
 void PrintTo(const OffFrameCase& c, std::ostream* os) { *os << c.name; }
@@ -165,11 +140,11 @@ class LineOffFrame : public testing::TestWithParam<OffFrameCase> {};
 
 TEST_P(LineOffFrame, ShowsWhatTheUnboundedWalkLightsInsideTheFrame) {
     const OffFrameCase& c = GetParam();
-    auto expected_value = on_canvas(c.x1, c.y1, c.x2, c.y2, 31);
+    auto expected_value = unbounded(c.x1, c.y1, c.x2, c.y2, 31);
     GuardedFrame frame(background_colour);
     cubes::line(std::int16_t(c.x1), std::int16_t(c.y1), std::int16_t(c.x2), std::int16_t(c.y2), 31);
-    EXPECT_TRUE(std::equal(expected_value.begin(), expected_value.end(), frame.frame()));
-    EXPECT_EQ(frame.count_others(background_colour), c.allumes);
+    EXPECT_EQ(frame.difference(expected_value.data()), -1);
+    EXPECT_EQ(frame.count_others(background_colour), c.lit);
     EXPECT_TRUE(frame.guards_intact());
 }
 
@@ -189,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OffFrameCase{"point_outside", 320, 200, 320, 200, 0}),
     [](const testing::TestParamInfo<OffFrameCase>& i) { return std::string(i.param.name); });
 
-// At the ends of the 16-bit range a canvas would be too large; the closed form says which
-// pixels the walk passes through.
+// At the ends of the 16-bit range: the closed form says which pixels the walk passes through, and
+// the unbounded walk, which judges the randomized and fuzzed lines, must draw the same.
 struct ExtremeCase {
     const char* name;
     int x1, y1, x2, y2;
@@ -208,6 +183,8 @@ TEST_P(ExtremeLine, LightsTheClosedFormPixelsThatFallInside) {
     for (auto [x, y] : inside) EXPECT_EQ(frame.pixel(x, y), 31) << x << "," << y;
     EXPECT_EQ(frame.count_others(background_colour), int(inside.size()));
     EXPECT_TRUE(frame.guards_intact());
+    EXPECT_EQ(frame.difference(unbounded(c.x1, c.y1, c.x2, c.y2, 31).data()), -1)
+        << "the unbounded walk";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The two references used above are independent: on lines both cover, leaving the frame on
 // each side and both ways round, the line must be what each of them draws.
-TEST(Ligne, ALineBothReferencesCoverIsWhatBothDraw) {
+TEST(Line, ALineBothReferencesCoverIsWhatBothDraw) {
     const struct {
         int x1, y1, x2, y2;
     } lines[] = {{-100, -30, 420, 230},
@@ -239,7 +216,7 @@ TEST(Ligne, ALineBothReferencesCoverIsWhatBothDraw) {
         std::vector<std::uint8_t> form(cubes::taille_ecran, background_colour);
         for (auto [x, y] : support::line_pixels(l.x1, l.y1, l.x2, l.y2))
             if (support::in_frame(x, y)) form[std::size_t(y) * largeur_ecran + x] = 31;
-        EXPECT_EQ(drawn, on_canvas(l.x1, l.y1, l.x2, l.y2, 31))
+        EXPECT_EQ(drawn, unbounded(l.x1, l.y1, l.x2, l.y2, 31))
             << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2 << ": the walk";
         EXPECT_EQ(drawn, form) << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2
                                << ": the closed form";

@@ -10,17 +10,14 @@
 
 #include "raster/poly.h"
 #include "tests/support/guarded_frame.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
 using cubes::_2D;
 using cubes::hauteur_ecran;
 using cubes::largeur_ecran;
-using support::canvas_height;
-using support::canvas_width;
-using support::frame_view;
 using support::GuardedFrame;
-using support::margin;
 
 constexpr std::uint8_t background_colour = 0x55;
 constexpr std::uint8_t coul = 0xC3;
@@ -86,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](int y) {
                      return y >= 10 && y < 20 ? std::pair{10, 20} : nothing(y);
                  }},
-        PolyCase{"triangle_gauche",
+        PolyCase{"left_triangle",
                  {{0, 0}, {10, 10}, {0, 10}},
                  55,
                  [](int y) {
@@ -123,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         PolyCase{"one_row", {{5, 5}, {15, 5}, {25, 5}}, 0, nothing},
         PolyCase{"two_points", {{5, 5}, {15, 9}}, 0, nothing},
-        PolyCase{"un_point", {{5, 5}}, 0, nothing},
+        PolyCase{"one_point", {{5, 5}}, 0, nothing},
         PolyCase{"right_and_bottom_edge",
                  {{300, 180}, {320, 180}, {320, 200}, {300, 200}},
                  400,
@@ -251,42 +248,11 @@ TEST(Swap, ExchangesTwoFloats) {
     EXPECT_TRUE(b == 1.5f && a == 0.0f && std::signbit(a));
 }
 
-// The filler exactly as written, with a span table for every 16-bit row and a canvas with a
-// wide margin around the frame, clipped by nothing but the canvas: what the frame must show of
-// a polygon that reaches beyond it.
-constexpr int table_rows = 65536;
-
-struct TableReference {
-    std::vector<cubes::TScan> rows = std::vector<cubes::TScan>(table_rows, {32000, -32000});
-    int miny = 200, maxy = 0;
-    cubes::TScan& operator[](int y) { return rows[std::size_t(y + 32768)]; }
-};
-
-void scan_reference(float x1, float y1, float x2, float y2, TableReference& t) {
-    if (y1 == y2) return;
-    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
-    double Xinc = (double(x2) - double(x1)) / (double(y2) - double(y1));
-    double x = double(x1) + Xinc;
-    if (t.miny > y1) t.miny = int(y1);
-    if (t.maxy < y2) t.maxy = int(y2);
-    for (int y = int(y1); y < y2; y++) {
-        if (t[y].gauche > x) t[y].gauche = std::int32_t(x);
-        if (t[y].droite < x) t[y].droite = std::int32_t(x);
-        x = x + Xinc;
-    }
-}
-
-std::vector<std::uint8_t> on_canvas(const std::vector<_2D>& p) {
-    TableReference t;
-    for (std::size_t i = 1; i < p.size(); i++)
-        scan_reference(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y, t);
-    scan_reference(p.back().x, p.back().y, p.front().x, p.front().y, t);
-    std::vector<std::uint8_t> canvas(std::size_t(canvas_width) * canvas_height, background_colour);
-    for (int y = std::max(t.miny, -margin); y < std::min(t.maxy, hauteur_ecran + margin); y++)
-        for (int x = std::max(t[y].gauche, -margin);
-             x < std::min(t[y].droite, largeur_ecran + margin); x++)
-            canvas[std::size_t(y + margin) * canvas_width + std::size_t(x + margin)] = coul;
-    return frame_view(canvas);
+// What the frame must show of a polygon that reaches beyond it: the unbounded filler's window.
+std::vector<std::uint8_t> unbounded(const std::vector<_2D>& p) {
+    std::vector<std::uint8_t> image(cubes::taille_ecran, background_colour);
+    support::poly_unbounded(image.data(), p.data(), int(p.size()), coul);
+    return image;
 }
 
 struct OffFrameCase {
@@ -301,12 +267,12 @@ class PolygonOffFrame : public testing::TestWithParam<OffFrameCase> {};
 
 TEST_P(PolygonOffFrame, ShowsWhatTheUnboundedFillerFillsInsideTheFrame) {
     const OffFrameCase& c = GetParam();
-    auto expected_value = on_canvas(c.points);
+    auto expected_value = unbounded(c.points);
     EXPECT_EQ(int(std::count(expected_value.begin(), expected_value.end(), coul)), c.pixels);
     GuardedFrame frame(background_colour);
     std::vector<_2D> points = c.points;
     cubes::dessine_poly(points.data(), std::int16_t(points.size()), coul);
-    EXPECT_TRUE(std::equal(expected_value.begin(), expected_value.end(), frame.frame()));
+    EXPECT_EQ(frame.difference(expected_value.data()), -1);
     EXPECT_EQ(frame.count_others(background_colour), c.pixels);
     EXPECT_TRUE(frame.guards_intact());
     EXPECT_EQ(points.size(), c.points.size());
@@ -322,19 +288,19 @@ INSTANTIATE_TEST_SUITE_P(
         OffFrameCase{"overflows_bottom_right", {{250, 150}, {500, 170}, {380, 420}}, 2748},
         OffFrameCase{
             "covers_the_frame", {{-300, -300}, {600, -200}, {500, 500}, {-200, 450}}, 64000},
-        OffFrameCase{"tout_a_gauche", {{-200, 10}, {-10, 10}, {-10, 100}, {-200, 100}}, 0},
+        OffFrameCase{"all_to_the_left", {{-200, 10}, {-10, 10}, {-10, 100}, {-200, 100}}, 0},
         OffFrameCase{"one_past_the_edge", {{300, 190}, {321, 190}, {321, 201}, {300, 201}}, 200},
         OffFrameCase{"row_minus_1", {{10, -1}, {20, -1}, {20, 5}, {10, 5}}, 50},
-        OffFrameCase{"concave_a_gauche", {{-50, 20}, {100, 60}, {-50, 100}, {30, 60}}, 2198},
+        OffFrameCase{"concave_on_the_left", {{-50, 20}, {100, 60}, {-50, 100}, {30, 60}}, 2198},
         OffFrameCase{
             "face_one_corner_outside", {{150, 100}, {330, 60}, {340, 210}, {140, 190}}, 20361},
-        OffFrameCase{"tout_le_16_bits",
+        OffFrameCase{"the_whole_16_bits",
                      {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}},
                      64000},
-        OffFrameCase{"grand_triangle", {{-32768, -32768}, {32767, -32000}, {-32768, 32767}}, 54885},
+        OffFrameCase{"large_triangle", {{-32768, -32768}, {32767, -32000}, {-32768, 32767}}, 54885},
         OffFrameCase{
             "from_centre_to_infinity", {{160, 100}, {32767, 32767}, {-32768, 32767}}, 10100},
-        OffFrameCase{"lame_oblique", {{-32768, 32767}, {32767, -32768}, {32767, -32760}}, 3},
+        OffFrameCase{"slanting_sliver", {{-32768, 32767}, {32767, -32768}, {32767, -32760}}, 3},
         OffFrameCase{"diagonal_of_16_bits", {{0, -32768}, {320, 32767}, {0, 32767}}, 32000}),
     [](const testing::TestParamInfo<OffFrameCase>& i) { return std::string(i.param.name); });
 

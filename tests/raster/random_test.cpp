@@ -9,16 +9,27 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "display/virtuel.h"
 #include "raster/ligne.h"
 #include "raster/poly.h"
+#include "tests/support/guarded_frame.h"
 #include "tests/support/oracle.h"
 
 namespace {
 
 using cubes::_2D;
-using support::KeptImage;
+using support::GuardedFrame;
+
+// A whole frame of one colour, for an oracle to draw into.
+struct Image {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(cubes::taille_ecran);
+    std::uint8_t* data() { return bytes.data(); }
+    void fills(std::uint8_t background_colour) {
+        std::fill(bytes.begin(), bytes.end(), background_colour);
+    }
+};
 
 // Coordinates drawn from a mix: inside the frame, just around it, well beyond, and anywhere in
 // the 16-bit range with its ends, so that every path of the code is taken often.
@@ -51,14 +62,6 @@ struct Draw {
     }
 };
 
-// Draws into a guarded frame, with virtuel pointing there for the call.
-template <typename Drawing> void draw_into(KeptImage& frame, Drawing drawing) {
-    std::uint8_t* before = cubes::virtuel;
-    cubes::virtuel = frame.image();
-    drawing();
-    cubes::virtuel = before;
-}
-
 std::string describe(const _2D* p, int n) {
     std::string s;
     for (int i = 0; i < n; i++)
@@ -68,7 +71,8 @@ std::string describe(const _2D* p, int n) {
 
 TEST(RandomLine, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
     Draw t(20261222);
-    KeptImage support, expected;
+    GuardedFrame drawn;
+    Image expected;
     int in_frame = 0;
     for (int n = 0; n < 100000; n++) {
         int c1 = t.classify(), c2 = t.between(0, 3) ? c1 : t.classify();
@@ -76,17 +80,17 @@ TEST(RandomLine, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
         std::int16_t x2 = t.coordinate(c2, 319), y2 = t.coordinate(c2, 199);
         std::uint8_t coul = std::uint8_t(t.between(0, 255)),
                      background_colour = std::uint8_t(coul + 1);
-        support.prepare(background_colour, coul);
-        expected.prepare(background_colour, coul);
-        draw_into(support, [&] { cubes::line(x1, y1, x2, y2, coul); });
-        ASSERT_TRUE(support.guards_intact()) << x1 << "," << y1 << " " << x2 << "," << y2;
+        drawn.fills(background_colour);
+        expected.fills(background_colour);
+        cubes::line(x1, y1, x2, y2, coul);
+        ASSERT_TRUE(drawn.guards_intact()) << x1 << "," << y1 << " " << x2 << "," << y2;
         if (support::line_in_frame(x1, y1, x2, y2)) {
-            support::line_as_written(expected.image(), x1, y1, x2, y2, coul);
+            support::line_as_written(expected.data(), x1, y1, x2, y2, coul);
             ++in_frame;
         } else {
-            support::line_unbounded(expected.image(), x1, y1, x2, y2, coul);
+            support::line_unbounded(expected.data(), x1, y1, x2, y2, coul);
         }
-        ASSERT_EQ(support.difference(expected), -1)
+        ASSERT_EQ(drawn.difference(expected.data()), -1)
             << "line " << x1 << "," << y1 << " " << x2 << "," << y2;
     }
     // Both paths were exercised in earnest.
@@ -98,24 +102,28 @@ TEST(RandomLine, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
 // which judges every line that leaves the frame, is held to the line where both apply.
 TEST(RandomLine, InsideTheFrameItIsAlsoTheUnboundedWalk) {
     Draw t(7);
-    KeptImage drawn, written, unbounded;
+    GuardedFrame drawn;
+    Image written, unbounded;
     for (int n = 0; n < 20000; n++) {
         std::int16_t x1 = t.coordinate(0, 319), y1 = t.coordinate(0, 199);
         std::int16_t x2 = t.coordinate(0, 319), y2 = t.coordinate(0, 199);
-        drawn.prepare(0, 9);
-        written.prepare(0, 9);
-        unbounded.prepare(0, 9);
-        draw_into(drawn, [&] { cubes::line(x1, y1, x2, y2, 9); });
-        support::line_as_written(written.image(), x1, y1, x2, y2, 9);
-        support::line_unbounded(unbounded.image(), x1, y1, x2, y2, 9);
-        ASSERT_EQ(drawn.difference(written), -1) << x1 << "," << y1 << " " << x2 << "," << y2;
-        ASSERT_EQ(drawn.difference(unbounded), -1) << x1 << "," << y1 << " " << x2 << "," << y2;
+        drawn.fills(0);
+        written.fills(0);
+        unbounded.fills(0);
+        cubes::line(x1, y1, x2, y2, 9);
+        support::line_as_written(written.data(), x1, y1, x2, y2, 9);
+        support::line_unbounded(unbounded.data(), x1, y1, x2, y2, 9);
+        ASSERT_EQ(drawn.difference(written.data()), -1)
+            << x1 << "," << y1 << " " << x2 << "," << y2;
+        ASSERT_EQ(drawn.difference(unbounded.data()), -1)
+            << x1 << "," << y1 << " " << x2 << "," << y2;
     }
 }
 
 TEST(RandomPoly, MatchesTheFillerAndNeverWritesOutsideTheFrame) {
     Draw t(1992);
-    KeptImage support, expected;
+    GuardedFrame drawn;
+    Image expected;
     int in_frame = 0, filled = 0;
     for (int n = 0; n < 100000; n++) {
         _2D points[12];
@@ -129,24 +137,24 @@ TEST(RandomPoly, MatchesTheFillerAndNeverWritesOutsideTheFrame) {
         int nbcotes = nb ? t.between(0, nb) : 0;
         std::uint8_t coul = std::uint8_t(t.between(0, 255)),
                      background_colour = std::uint8_t(coul + 1);
-        support.prepare(background_colour, coul);
-        expected.prepare(background_colour, coul);
+        drawn.fills(background_colour);
+        expected.fills(background_colour);
         _2D copy[12];
         std::copy(points, points + nb, copy);
-        draw_into(support, [&] { cubes::dessine_poly(copy, std::int16_t(nbcotes), coul); });
-        ASSERT_TRUE(support.guards_intact()) << describe(points, nbcotes);
+        cubes::dessine_poly(copy, std::int16_t(nbcotes), coul);
+        ASSERT_TRUE(drawn.guards_intact()) << describe(points, nbcotes);
         ASSERT_TRUE(std::equal(points, points + nb, copy, [](_2D p, _2D q) {
             return p.x == q.x && p.y == q.y;
         })) << "the filler changed its points";
         if (support::poly_in_frame(points, nbcotes)) {
-            support::poly_as_written(expected.image(), points, nbcotes, coul);
+            support::poly_as_written(expected.data(), points, nbcotes, coul);
             ++in_frame;
         } else {
-            support::poly_unbounded(expected.image(), points, nbcotes, coul);
+            support::poly_unbounded(expected.data(), points, nbcotes, coul);
         }
-        long d = support.difference(expected);
-        ASSERT_EQ(d, -1) << nbcotes << " points " << describe(points, nbcotes);
-        if (std::memchr(support.image(), coul, cubes::taille_ecran)) ++filled;
+        ASSERT_EQ(drawn.difference(expected.data()), -1)
+            << nbcotes << " points " << describe(points, nbcotes);
+        if (std::memchr(drawn.frame(), coul, cubes::taille_ecran)) ++filled;
     }
     EXPECT_GT(in_frame, 20000);
     EXPECT_GT(100000 - in_frame, 20000);
@@ -156,21 +164,22 @@ TEST(RandomPoly, MatchesTheFillerAndNeverWritesOutsideTheFrame) {
 // Likewise the filler inside the frame is both the filler as written and the unbounded one.
 TEST(RandomPoly, InsideTheFrameItIsAlsoTheUnboundedFiller) {
     Draw t(11);
-    KeptImage drawn, written, unbounded;
+    GuardedFrame drawn;
+    Image written, unbounded;
     for (int n = 0; n < 20000; n++) {
         _2D points[12];
         int nb = t.between(1, 12);
         for (int i = 0; i < nb; i++) points[i] = {t.coordinate(0, 320), t.coordinate(0, 200)};
-        drawn.prepare(0, 9);
-        written.prepare(0, 9);
-        unbounded.prepare(0, 9);
+        drawn.fills(0);
+        written.fills(0);
+        unbounded.fills(0);
         _2D copy[12];
         std::copy(points, points + nb, copy);
-        draw_into(drawn, [&] { cubes::dessine_poly(copy, std::int16_t(nb), 9); });
-        support::poly_as_written(written.image(), points, nb, 9);
-        support::poly_unbounded(unbounded.image(), points, nb, 9);
-        ASSERT_EQ(drawn.difference(written), -1) << describe(points, nb);
-        ASSERT_EQ(drawn.difference(unbounded), -1) << describe(points, nb);
+        cubes::dessine_poly(copy, std::int16_t(nb), 9);
+        support::poly_as_written(written.data(), points, nb, 9);
+        support::poly_unbounded(unbounded.data(), points, nb, 9);
+        ASSERT_EQ(drawn.difference(written.data()), -1) << describe(points, nb);
+        ASSERT_EQ(drawn.difference(unbounded.data()), -1) << describe(points, nb);
     }
 }
 

@@ -5,8 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <utility>
+#include <cstring>
 #include <vector>
 
 #include "display/virtuel.h"
@@ -16,12 +15,12 @@ namespace support {
 class GuardedFrame {
   public:
     // Wide enough for a 16-bit offset that ran off either end of the frame.
-    static constexpr int keep = 70000;
+    static constexpr std::size_t keep = 70000;
+    static constexpr std::size_t size = cubes::taille_ecran;
 
-    explicit GuardedFrame(std::uint8_t background_colour = 0)
-        : bytes_(cubes::taille_ecran + 2 * keep) {
-        for (std::size_t i = 0; i < bytes_.size(); i++) bytes_[i] = pattern(i);
-        std::fill_n(frame(), cubes::taille_ecran, background_colour);
+    // virtuel points at the frame while it lives.
+    explicit GuardedFrame(std::uint8_t background_colour = 0) : bytes_(guards()) {
+        fills(background_colour);
         before_ = cubes::virtuel;
         cubes::virtuel = frame();
     }
@@ -32,74 +31,43 @@ class GuardedFrame {
     std::uint8_t* frame() { return bytes_.data() + keep; }
     const std::uint8_t* frame() const { return bytes_.data() + keep; }
     std::uint8_t pixel(int x, int y) const { return frame()[y * cubes::largeur_ecran + x]; }
-    void fills(std::uint8_t background_colour) {
-        std::fill_n(frame(), cubes::taille_ecran, background_colour);
-    }
+    // The frame alone: the guards stay as they are, so that a write into them still shows.
+    void fills(std::uint8_t background_colour) { std::fill_n(frame(), size, background_colour); }
 
     bool guards_intact() const {
-        for (std::size_t i = 0; i < std::size_t(keep); i++)
-            if (bytes_[i] != pattern(i)) return false;
-        for (std::size_t i = keep + cubes::taille_ecran; i < bytes_.size(); i++)
-            if (bytes_[i] != pattern(i)) return false;
-        return true;
+        const std::uint8_t* g = guards().data();
+        return std::memcmp(bytes_.data(), g, keep) == 0 &&
+               std::memcmp(frame() + size, g + keep + size, keep) == 0;
     }
 
-    // Number of frame bytes that differ from fond.
+    // Number of frame bytes that differ from the background.
     int count_others(std::uint8_t background_colour) const {
-        return int(
-            std::count_if(frame(), frame() + cubes::taille_ecran,
-                          [background_colour](std::uint8_t o) { return o != background_colour; }));
+        return int(std::count_if(frame(), frame() + size, [background_colour](std::uint8_t o) {
+            return o != background_colour;
+        }));
+    }
+
+    // Index of the first frame byte that differs from expected (a whole frame), or -1.
+    long difference(const std::uint8_t* expected) const {
+        if (std::memcmp(frame(), expected, size) == 0) return -1;
+        return long(std::mismatch(frame(), frame() + size, expected).first - frame());
     }
 
   private:
-    // Not constant, so that a shifted or repeated write cannot hide in it.
-    static std::uint8_t pattern(std::size_t i) { return std::uint8_t((i * 131 + 7) % 251); }
+    // The whole block as a fresh frame holds it. Not constant, so that a shifted or repeated
+    // write cannot hide in it; made once, since the randomized tests and the fuzz targets
+    // check it after every drawing.
+    static const std::vector<std::uint8_t>& guards() {
+        static const std::vector<std::uint8_t> g = [] {
+            std::vector<std::uint8_t> v(size + 2 * keep);
+            for (std::size_t i = 0; i < v.size(); i++) v[i] = std::uint8_t((i * 131 + 7) % 251);
+            return v;
+        }();
+        return g;
+    }
 
     std::vector<std::uint8_t> bytes_;
     std::uint8_t* before_ = nullptr;
 };
-
-using Pixel = std::pair<int, int>;
-
-// The pixels of a line, in drawing order, from their closed form rather than from the walk:
-// along x, pixel k is in column x1 + k*sx and row y1 + sy*r, r = 0 while k*ydiff <= xdiff and
-// ceil(k*ydiff/xdiff) - 1 after; along y (ties included), pixel k is in row y1 + k*sy and
-// column x1 + sx*ceil(k*xdiff/ydiff).
-inline std::vector<Pixel> line_pixels(int x1, int y1, int x2, int y2) {
-    auto ceiling = [](std::int64_t n, std::int64_t d) { return (n + d - 1) / d; };
-    std::int64_t xdiff = std::abs(x2 - x1), ydiff = std::abs(y2 - y1);
-    int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
-    std::vector<Pixel> pixels;
-    if (xdiff > ydiff) {
-        for (std::int64_t k = 0; k <= xdiff; k++) {
-            std::int64_t r = k * ydiff <= xdiff ? 0 : ceiling(k * ydiff, xdiff) - 1;
-            pixels.emplace_back(x1 + int(k) * sx, y1 + int(r) * sy);
-        }
-    } else {
-        for (std::int64_t k = 0; k <= ydiff; k++) {
-            std::int64_t c = ydiff == 0 ? 0 : ceiling(k * xdiff, ydiff);
-            pixels.emplace_back(x1 + int(c) * sx, y1 + int(k) * sy);
-        }
-    }
-    return pixels;
-}
-
-inline bool in_frame(int x, int y) {
-    return x >= 0 && x < cubes::largeur_ecran && y >= 0 && y < cubes::hauteur_ecran;
-}
-
-// A canvas with a wide margin around the frame, for the walks written out in the tests: what
-// the frame must show of a figure that leaves it is the canvas's middle.
-constexpr int margin = 400;
-constexpr int canvas_width = cubes::largeur_ecran + 2 * margin;
-constexpr int canvas_height = cubes::hauteur_ecran + 2 * margin;
-
-inline std::vector<std::uint8_t> frame_view(const std::vector<std::uint8_t>& canvas) {
-    std::vector<std::uint8_t> view(cubes::taille_ecran);
-    for (int y = 0; y < cubes::hauteur_ecran; y++)
-        std::copy_n(&canvas[std::size_t(y + margin) * canvas_width + margin], cubes::largeur_ecran,
-                    &view[std::size_t(y) * cubes::largeur_ecran]);
-    return view;
-}
 
 } // namespace support

@@ -2,46 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/mode13h.h"
 
 namespace support {
 
 namespace {
-constexpr int width = 320;
-constexpr int height = 200;
-constexpr std::size_t size = std::size_t(width) * height;
+constexpr int width = pc::mode13h_width;
+constexpr int height = pc::mode13h_height;
 } // namespace
-
-KeptImage::KeptImage() : bytes_(size + 2 * keep) {}
-
-void KeptImage::prepare(std::uint8_t background_colour, std::uint8_t coul) {
-    guard_value_ = std::uint8_t(~coul);
-    std::memset(bytes_.data(), guard_value_, keep);
-    std::memset(bytes_.data() + keep, background_colour, size);
-    std::memset(bytes_.data() + keep + size, guard_value_, keep);
-}
-
-namespace {
-bool equals(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-    return std::memcmp(a, b, n) == 0;
-}
-
-// Every byte of the zone holds v: the first does, and each equals the next.
-bool uniform(const std::uint8_t* zone, std::size_t n, std::uint8_t v) {
-    return zone[0] == v && equals(zone, zone + 1, n - 1);
-}
-} // namespace
-
-bool KeptImage::guards_intact() const {
-    return uniform(bytes_.data(), keep, guard_value_) &&
-           uniform(bytes_.data() + keep + size, keep, guard_value_);
-}
-
-long KeptImage::difference(const KeptImage& other) const {
-    if (equals(bytes_.data(), other.bytes_.data(), bytes_.size())) return -1;
-    auto p = std::mismatch(bytes_.begin(), bytes_.end(), other.bytes_.begin());
-    return long(p.first - bytes_.begin()) - long(keep);
-}
 
 void line_as_written(std::uint8_t* image, std::int16_t x1, std::int16_t y1, std::int16_t x2,
                      std::int16_t y2, std::uint8_t coul) {
@@ -96,7 +67,8 @@ std::int64_t canvas_offset(int x, int y) {
     return (std::int64_t(y) + canvas_margin) * canvas_stride + (std::int64_t(x) + canvas_margin);
 }
 
-void pose(std::uint8_t* image, std::int64_t offset, std::uint8_t coul) {
+// Stores the pixel at a canvas offset if the window shows it.
+void plot(std::uint8_t* image, std::int64_t offset, std::uint8_t coul) {
     std::int64_t x = offset % canvas_stride - canvas_margin;
     std::int64_t y = offset / canvas_stride - canvas_margin;
     if (x >= 0 && x < width && y >= 0 && y < height) image[y * width + x] = coul;
@@ -112,14 +84,14 @@ void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::ui
     if (xdiff < 0) xdiff = -xdiff, x_chan = -1;
     if (xdiff > ydiff) {
         for (std::int64_t i = 0; i < xdiff + 1; i++) {
-            pose(image, offset, coul);
+            plot(image, offset, coul);
             offset += x_chan;
             deviation += ydiff;
             if (deviation > xdiff) deviation -= xdiff, offset += y_chan;
         }
     } else {
         for (std::int64_t i = 0; i < ydiff + 1; i++) {
-            pose(image, offset, coul);
+            plot(image, offset, coul);
             offset += y_chan;
             deviation += xdiff;
             if (deviation > 0) deviation -= ydiff, offset += x_chan;
@@ -127,10 +99,28 @@ void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::ui
     }
 }
 
-bool line_in_frame(int x1, int y1, int x2, int y2) {
-    auto inside = [](int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; };
-    return inside(x1, y1) && inside(x2, y2);
+std::vector<Pixel> line_pixels(int x1, int y1, int x2, int y2) {
+    auto ceiling = [](std::int64_t n, std::int64_t d) { return (n + d - 1) / d; };
+    std::int64_t xdiff = std::abs(std::int64_t(x2) - x1), ydiff = std::abs(std::int64_t(y2) - y1);
+    int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    std::vector<Pixel> pixels;
+    if (xdiff > ydiff) {
+        for (std::int64_t k = 0; k <= xdiff; k++) {
+            std::int64_t r = k * ydiff <= xdiff ? 0 : ceiling(k * ydiff, xdiff) - 1;
+            pixels.emplace_back(x1 + int(k) * sx, y1 + int(r) * sy);
+        }
+    } else {
+        for (std::int64_t k = 0; k <= ydiff; k++) {
+            std::int64_t c = ydiff == 0 ? 0 : ceiling(k * xdiff, ydiff);
+            pixels.emplace_back(x1 + int(c) * sx, y1 + int(k) * sy);
+        }
+    }
+    return pixels;
 }
+
+bool in_frame(int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; }
+
+bool line_in_frame(int x1, int y1, int x2, int y2) { return in_frame(x1, y1) && in_frame(x2, y2); }
 
 bool poly_in_frame(const cubes::_2D* points, int nbcotes) {
     for (int i = 0; i < nbcotes; i++)
@@ -187,7 +177,7 @@ constexpr int first_row = -32768;
 Span table_unbounded[65536 + 201];
 int miny_unbounded, maxy_unbounded;
 
-Span& add_row(int y) { return table_unbounded[y - first_row]; }
+Span& unbounded_row(int y) { return table_unbounded[y - first_row]; }
 
 void scan_unbounded(float x1, float y1, float x2, float y2) {
     if (y1 == y2) return;
@@ -197,8 +187,8 @@ void scan_unbounded(float x1, float y1, float x2, float y2) {
     if (miny_unbounded > y1) miny_unbounded = int(y1);
     if (maxy_unbounded < y2) maxy_unbounded = int(y2);
     for (int y = int(y1); y < y2; y++) {
-        if (add_row(y).gauche > x) add_row(y).gauche = std::int32_t(x);
-        if (add_row(y).droite < x) add_row(y).droite = std::int32_t(x);
+        if (unbounded_row(y).gauche > x) unbounded_row(y).gauche = std::int32_t(x);
+        if (unbounded_row(y).droite < x) unbounded_row(y).droite = std::int32_t(x);
         x = x + Xinc;
     }
 }
@@ -210,16 +200,17 @@ void poly_unbounded(std::uint8_t* image, const cubes::_2D* points, int nbcotes, 
     maxy_unbounded = 0;
     if (nbcotes < 1) return;
     // Only the rows the fill can visit need their reset values.
-    int haut = 200, bas = 0;
-    for (int i = 0; i < nbcotes; i++) haut = std::min<int>(haut, points[i].y);
-    for (int i = 0; i < nbcotes; i++) bas = std::max<int>(bas, points[i].y);
-    for (int y = haut; y <= bas; y++) add_row(y) = {32000, -32000};
+    int top = height, bottom = 0;
+    for (int i = 0; i < nbcotes; i++) top = std::min<int>(top, points[i].y);
+    for (int i = 0; i < nbcotes; i++) bottom = std::max<int>(bottom, points[i].y);
+    for (int y = top; y <= bottom; y++) unbounded_row(y) = {32000, -32000};
     for (int i = 1; i < nbcotes; i++)
         scan_unbounded(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
     scan_unbounded(points[nbcotes - 1].x, points[nbcotes - 1].y, points[0].x, points[0].y);
     // Each row's run on the canvas, as much of it as the window shows.
     for (int y = std::max(miny_unbounded, 0); y < std::min(maxy_unbounded, height); y++) {
-        int first = std::max(add_row(y).gauche, 0), end = std::min(add_row(y).droite, width);
+        int first = std::max(unbounded_row(y).gauche, 0),
+            end = std::min(unbounded_row(y).droite, width);
         if (end > first) std::memset(image + y * width + first, coul, std::size_t(end - first));
     }
 }

@@ -1,37 +1,21 @@
 // The drawing and projection algorithms exactly as they are defined, kept apart from the
-// production code so that tests and fuzz targets can hold it to them: the walks as written for
-// points inside the frame, and the same walks on an unbounded canvas for points anywhere, of
-// which only the frame's window is kept.
+// production code so that tests, benchmarks and fuzz targets hold it to the same references, each
+// written once: for each primitive the walk as written for points inside the frame, the same walk
+// on an unbounded canvas for points anywhere (of which only the frame's window is kept), and for
+// the line its pixels in closed form, which owes nothing to either walk.
+// Every image below is a whole 320x200 frame.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/types.h"
 
 namespace support {
-
-// A frame of 320x200 bytes with guard zones on both sides. The guards hold a value that the
-// drawing under test never stores, so any write past either end shows.
-class KeptImage {
-  public:
-    static constexpr std::size_t keep = 4096;
-    KeptImage();
-    // Frame bytes set to fond, guards to the complement of coul.
-    void prepare(std::uint8_t background_colour, std::uint8_t coul);
-    std::uint8_t* image() { return bytes_.data() + keep; }
-    const std::uint8_t* image() const { return bytes_.data() + keep; }
-    bool guards_intact() const;
-    // Index of the first byte (guards included, frame at 0) where the two differ, or -1.
-    long difference(const KeptImage& other) const;
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-    std::uint8_t guard_value_ = 0;
-};
 
 // The line walk as written: 16-bit working values, the pixel carried as a byte offset. Both end
 // points must lie in the frame.
@@ -40,6 +24,14 @@ void line_as_written(std::uint8_t* image, std::int16_t x1, std::int16_t y1, std:
 // The same walk for any end points, on a canvas large enough for all of them, with no clipping;
 // the canvas is seen through the 320x200 window at image.
 void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::uint8_t coul);
+
+// A pixel as (column, row).
+using Pixel = std::pair<int, int>;
+// The pixels of a line, in drawing order, from their closed form rather than from the walk:
+// along x, pixel k is in column x1 + k*sx and row y1 + sy*r, r = 0 while k*ydiff <= xdiff and
+// ceil(k*ydiff/xdiff) - 1 after; along y (ties included), pixel k is in row y1 + k*sy and
+// column x1 + sx*ceil(k*xdiff/ydiff). Any 16-bit end points.
+std::vector<Pixel> line_pixels(int x1, int y1, int x2, int y2);
 
 // The polygon filler as written: a 200-row span table, 16-bit unsigned row bounds, one block
 // fill per row. Every point must lie in 0..320 x 0..200.
@@ -51,6 +43,8 @@ void poly_unbounded(std::uint8_t* image, const cubes::_2D* points, int nbcotes, 
 // Whether the points satisfy the filler's own limits, and the line's.
 bool poly_in_frame(const cubes::_2D* points, int nbcotes);
 bool line_in_frame(int x1, int y1, int x2, int y2);
+// Whether a pixel lies in the frame.
+bool in_frame(int x, int y);
 
 // World position of a vertex as written: double sums grouped left to right, stored as floats.
 cubes::_3D world_as_written(const cubes::_3D& local, const float m[4][4]);

@@ -144,25 +144,25 @@ TEST_P(Window, AWholeDrawIsWhatTheSoftwareRendererDraws) {
 // picture that differs in its two corners only: the window must hold the latest picture as
 // a whole draw gives it, and every pixel that changed must lie in the rectangle sent.
 template <typename Pixel> void check_sequence(const WindowCase& c) {
-    std::vector<Image> suite;
+    std::vector<Image> pictures;
     for (int angle : {0, 1, 2, 3, 90, 91})
-        suite.push_back(support::expected_image("cullcube", angle));
-    suite.push_back(support::expected_image("wirecube", 45));
-    Image coins = suite.back();
-    coins[0] ^= 1;
-    coins[63999] ^= 1;
-    suite.push_back(coins);
-    suite.push_back(coins);
+        pictures.push_back(support::expected_image("cullcube", angle));
+    pictures.push_back(support::expected_image("wirecube", 45));
+    Image corners = pictures.back();
+    corners[0] ^= 1;
+    corners[63999] ^= 1;
+    pictures.push_back(corners);
+    pictures.push_back(corners);
 
     Surface view(c.width, c.height, c.format), entire(c.width, c.height, c.format);
     Writing<Pixel> e(view, c), reference(entire, c);
-    e.entire(suite[0]);
-    Image last = suite[0];
-    for (std::size_t i = 1; i < suite.size(); ++i) {
+    e.entire(pictures[0]);
+    Image last = pictures[0];
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
         auto before = view.bytes();
-        pc::Zone z = e.changes(last, suite[i]);
-        ASSERT_TRUE(last == suite[i]) << "the last picture kept is not picture " << i;
-        reference.entire(suite[i]);
+        pc::Zone z = e.changes(last, pictures[i]);
+        ASSERT_TRUE(last == pictures[i]) << "the last picture kept is not picture " << i;
+        reference.entire(pictures[i]);
         auto after = view.bytes();
         ASSERT_TRUE(after == entire.bytes()) << "after picture " << i;
         pc::window::Rect f = pc::window::window_zone(e.scaler, z);
