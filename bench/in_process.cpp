@@ -136,7 +136,7 @@ void BM_poly_faces(benchmark::State& state) {
     state.counters["units"] = f.pixels;
 }
 
-void BM_poly_grand(benchmark::State& state) {
+void BM_poly_large(benchmark::State& state) {
     prepare();
     _2D coins[4] = {{4, 3}, {316, 8}, {312, 197}, {7, 194}};
     dessine_poly(coins, 4, 20);
@@ -312,7 +312,7 @@ void record() {
     for (int p = 0; p < int(std::size(slopes)); p++)
         for (int l : lengths) rule(benchmark::RegisterBenchmark("line", BM_line)->Args({p, l}));
     rule(benchmark::RegisterBenchmark("poly_faces", BM_poly_faces));
-    rule(benchmark::RegisterBenchmark("poly_grand", BM_poly_grand));
+    rule(benchmark::RegisterBenchmark("poly_large", BM_poly_large));
     rule(benchmark::RegisterBenchmark("transformation", BM_transformation));
 }
 
@@ -376,7 +376,7 @@ FrameWork measure_in_process() {
         }
     row("dessine_poly, the cube's faces over a turn", per_second(c.best_one("poly_faces"), "px"));
     row("dessine_poly, a quadrilateral over most of the frame",
-        per_second(c.best_one("poly_grand"), "px"));
+        per_second(c.best_one("poly_large"), "px"));
     row("transformation, the cube over a turn",
         per_second(c.best_one("transformation"), " vertices"));
     return f;

@@ -63,7 +63,7 @@ TEST_P(TwoHangUps, KeepTheRecordingWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TwoHangUps,
-                         testing::Values(Recording{"tour.gif", true}, Recording{"tour.raw", false}),
+                         testing::Values(Recording{"turn.gif", true}, Recording{"turn.raw", false}),
                          [](const testing::TestParamInfo<Recording>& i) {
                              return std::string(i.param.gif ? "gif" : "raw");
                          });
@@ -72,7 +72,7 @@ TEST(TerminalClosed, KillingTheWindowKeepsTheGifEveryTime) {
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
     CUBES_NEEDS_DECODERS();
     for (int trial = 0; trial < 4; trial++) {
-        InTerminal e("window_closed", "CUBES_RECORD=tour.gif", "facecube");
+        InTerminal e("window_closed", "CUBES_RECORD=turn.gif", "facecube");
         // A second window keeps the session, so only the program's window closes.
         e.t.tmux("new-window -d");
         pid_t pid = e.start();
@@ -80,8 +80,8 @@ TEST(TerminalClosed, KillingTheWindowKeepsTheGifEveryTime) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600 + 150 * trial));
         e.t.tmux("kill-window -t :0");
         ASSERT_TRUE(support::wait_until([&] { return !support::alive(pid); }, 10s));
-        EXPECT_EQ(left(e.directory), std::vector<std::string>{"tour.gif"}) << "trial " << trial;
-        EXPECT_TRUE(support::whole_gif("facecube", e.directory + "/tour.gif")) << "trial " << trial;
+        EXPECT_EQ(left(e.directory), std::vector<std::string>{"turn.gif"}) << "trial " << trial;
+        EXPECT_TRUE(support::whole_gif("facecube", e.directory + "/turn.gif")) << "trial " << trial;
     }
 }
 
@@ -91,7 +91,7 @@ class EndingSignal : public testing::TestWithParam<int> {};
 
 TEST_P(EndingSignal, EndsTheRunWithTheRecordingComplete) {
     std::string directory = support::temporary_directory("ending_" + signal_name(GetParam()));
-    std::string raw = directory + "/tour.raw";
+    std::string raw = directory + "/turn.raw";
     auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
     l.signal_after_ms = 300;
     l.signal = GetParam();
@@ -99,7 +99,7 @@ TEST_P(EndingSignal, EndsTheRunWithTheRecordingComplete) {
     auto r = support::run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(support::files(directory), std::vector<std::string>{"tour.raw"});
+    EXPECT_EQ(support::files(directory), std::vector<std::string>{"turn.raw"});
     EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(raw)));
 }
 
@@ -113,15 +113,15 @@ class EndingSignalAtTerminal : public testing::TestWithParam<int> {};
 
 TEST_P(EndingSignalAtTerminal, GivesTheTerminalBack) {
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
-    InTerminal e("terminal_" + signal_name(GetParam()), "CUBES_RECORD=tour.raw", "cullcube");
+    InTerminal e("terminal_" + signal_name(GetParam()), "CUBES_RECORD=turn.raw", "cullcube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
     std::this_thread::sleep_for(300ms);
     kill(pid, GetParam());
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(0);
-    EXPECT_EQ(left(e.directory), std::vector<std::string>{"tour.raw"});
-    EXPECT_TRUE(support::whole_raw("cullcube", support::read_file(e.directory + "/tour.raw")));
+    EXPECT_EQ(left(e.directory), std::vector<std::string>{"turn.raw"});
+    EXPECT_TRUE(support::whole_raw("cullcube", support::read_file(e.directory + "/turn.raw")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAtTerminal,
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAtTerminal,
 TEST(Limits, TheProcessorTimeLimitEndsTheRunWithTheRecordingComplete) {
     // ulimit -t: SIGXCPU at the soft limit, SIGKILL at the hard one, well after.
     std::string directory = support::temporary_directory("cpu_limit");
-    std::string raw = directory + "/tour.raw";
+    std::string raw = directory + "/turn.raw";
     auto l = support::launch(
         "facecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_REFRESH", "0"}, {"CUBES_RECORD", raw}});
     l.limits = {{RLIMIT_CPU, rlimit{1, 30}}};
@@ -139,13 +139,13 @@ TEST(Limits, TheProcessorTimeLimitEndsTheRunWithTheRecordingComplete) {
     auto r = support::run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(support::files(directory), std::vector<std::string>{"tour.raw"});
+    EXPECT_EQ(support::files(directory), std::vector<std::string>{"turn.raw"});
     EXPECT_TRUE(support::whole_raw("facecube", support::read_file(raw)));
 }
 
 TEST(Limits, TheFileSizeLimitIsAWriteFailureOnOneLine) {
     // ulimit -f: a recording that grows past it fails to be written, and says so.
-    for (const char* name : {"tour.raw", "tour.gif"}) {
+    for (const char* name : {"turn.raw", "turn.gif"}) {
         std::string directory = support::temporary_directory("file_size_limit");
         std::string path = directory + "/" + name;
         auto l = support::launch("cullcube", {{"CUBES_DISPLAY", "none"},
@@ -183,7 +183,7 @@ class StuckTerminal {
 TEST(StuckTerminal, ASecondSignalEndsTheProgramPromptlyAndSaysWhatIsLeft) {
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
     CUBES_NEEDS_DECODERS();
-    InTerminal e("stuck_terminal", "CUBES_RECORD=tour.gif", "facecube");
+    InTerminal e("stuck_terminal", "CUBES_RECORD=turn.gif", "facecube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
     std::this_thread::sleep_for(300ms);
@@ -208,7 +208,7 @@ TEST(StuckTerminal, ASecondSignalEndsTheProgramPromptlyAndSaysWhatIsLeft) {
     // What was recorded so far stays, under the name the one line gives.
     auto names = left(e.directory);
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].rfind("tour.gif.", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].rfind("turn.gif.", 0), 0u) << names[0];
     std::string errors = support::read_text(e.directory + "/errors");
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     EXPECT_EQ(errors.rfind("facecube: ", 0), 0u) << errors;
@@ -222,7 +222,7 @@ TEST(StuckTerminal, HangUpsAloneWaitForTheTerminalAndKeepTheRecording) {
     // A hang-up is never the "stop now" of a repeated Ctrl-C: once the terminal reads again
     // (or goes away) the run ends with the recording whole.
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
-    InTerminal e("stuck_hang_ups", "CUBES_RECORD=tour.raw", "wirecube");
+    InTerminal e("stuck_hang_ups", "CUBES_RECORD=turn.raw", "wirecube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
     std::this_thread::sleep_for(300ms);
@@ -236,8 +236,8 @@ TEST(StuckTerminal, HangUpsAloneWaitForTheTerminalAndKeepTheRecording) {
     }
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(0);
-    EXPECT_EQ(left(e.directory), std::vector<std::string>{"tour.raw"});
-    EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(e.directory + "/tour.raw")));
+    EXPECT_EQ(left(e.directory), std::vector<std::string>{"turn.raw"});
+    EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(e.directory + "/turn.raw")));
 }
 
 } // namespace

@@ -39,7 +39,7 @@ TEST_P(DisplayUnavailable, SaysSoOnOneLineAndLeavesNoRecording) {
     // No display server, standard output a pipe: neither a window nor a terminal can open.
     std::string directory = support::temporary_directory(std::string("display_") + GetParam().mode);
     auto r = run(support::launch("facecube", {{"CUBES_DISPLAY", GetParam().mode},
-                                              {"CUBES_RECORD", directory + "/tour.raw"}}));
+                                              {"CUBES_RECORD", directory + "/turn.raw"}}));
     EXPECT_EQ(r.exit_status, 1);
     one_line(r, "facecube", GetParam().name);
     EXPECT_EQ(r.output, "") << "the screen was touched";
@@ -104,7 +104,7 @@ TEST(DiskFull, TheRecordingFailsOnOneLineAndNoPartialFileStays) {
     SmallDisk disk(support::temporary_directory("disk_full"));
     if (!disk.rises) GTEST_SKIP() << "mounting a tmpfs needs privileges this run lacks";
     for (const char* program : {"wirecube", "cullcube"}) {
-        std::string raw = disk.path + "/tour.raw";
+        std::string raw = disk.path + "/turn.raw";
         auto r = run(support::launch(program, {{"CUBES_DISPLAY", "none"},
                                                {"CUBES_REFRESH", "0"},
                                                {"CUBES_FRAMES", "40"},
@@ -130,7 +130,7 @@ TEST(StandardStreams, AHeadlessRunNeedsNoStandardOutput) {
     // in particular the recording must not end up behind descriptor 1.
     for (auto output : {Launch::Output::closed, Launch::Output::read_only}) {
         std::string directory = support::temporary_directory("closed_output");
-        std::string raw = directory + "/tour.raw";
+        std::string raw = directory + "/turn.raw";
         auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
                                               {"CUBES_REFRESH", "0"},
                                               {"CUBES_FRAMES", "4"},
@@ -162,7 +162,7 @@ TEST(DisplayServerLost, TheRecordingIsCompletedAndTheCauseSaidOnOneLine) {
         std::string error;
         ASSERT_TRUE(server.start(false, error)) << error;
         std::string directory = support::temporary_directory(std::string("server_lost_") + program);
-        std::string gif = directory + "/tour.gif";
+        std::string gif = directory + "/turn.gif";
         std::thread killing([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             server.kill_server();
@@ -176,7 +176,7 @@ TEST(DisplayServerLost, TheRecordingIsCompletedAndTheCauseSaidOnOneLine) {
         EXPECT_EQ(r.exit_status, 1) << r.errors;
         one_line(r, program, "window: ");
         one_line(r, program, server.display);
-        EXPECT_EQ(files(directory), std::vector<std::string>{"tour.gif"});
+        EXPECT_EQ(files(directory), std::vector<std::string>{"turn.gif"});
         EXPECT_TRUE(support::whole_gif(program, gif));
     }
 }

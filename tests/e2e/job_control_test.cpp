@@ -68,11 +68,11 @@ void back_in_the_foreground_then_ended(InTerminal& e, pid_t pid, int signal, con
     ASSERT_TRUE(support::wait_until([&] { return !support::alive(pid); }, 10s));
     ASSERT_TRUE(support::wait_until([&] { return e.t.format("#{alternate_on}") == "0"; }));
     given_back(e);
-    EXPECT_TRUE(support::whole_raw(program, support::read_file(e.directory + "/tour.raw")));
+    EXPECT_TRUE(support::whole_raw(program, support::read_file(e.directory + "/turn.raw")));
 }
 
 TEST_F(JobControl, StoppedItGivesTheTerminalBackAndContinuedItDrawsItAllAgain) {
-    InTerminal e("stopped_and_continued", "CUBES_RECORD=tour.raw", "cullcube");
+    InTerminal e("stopped_and_continued", "CUBES_RECORD=turn.raw", "cullcube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
     std::this_thread::sleep_for(300ms);
@@ -88,7 +88,7 @@ TEST_F(JobControl, StoppedItGivesTheTerminalBackAndContinuedItDrawsItAllAgain) {
 TEST_F(JobControl, StoppedUnawaresThenContinuedInTheBackgroundItDrawsNothingUntilForeground) {
     // SIGSTOP cannot be seen coming: the shell comes back over the picture. Continued in the
     // background, the program must not draw over the shell; brought back, it draws it all.
-    InTerminal e("stop_cont", "CUBES_RECORD=tour.raw", "facecube");
+    InTerminal e("stop_cont", "CUBES_RECORD=turn.raw", "facecube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
     std::this_thread::sleep_for(300ms);
@@ -115,7 +115,7 @@ class EndedWhileStopped : public testing::TestWithParam<Stop> {
 
 TEST_P(EndedWhileStopped, KillFromTheShellEndsItCleanly) {
     // `kill %1` sends SIGTERM and continues the job, which is in the background now.
-    InTerminal e(std::string("ended_stopped_") + GetParam().name, "CUBES_RECORD=tour.raw",
+    InTerminal e(std::string("ended_stopped_") + GetParam().name, "CUBES_RECORD=turn.raw",
                  "wirecube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
@@ -127,7 +127,7 @@ TEST_P(EndedWhileStopped, KillFromTheShellEndsItCleanly) {
         << "state " << support::process_state(pid);
     ASSERT_TRUE(support::wait_until([&] { return e.t.format("#{alternate_on}") == "0"; }));
     given_back(e);
-    EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(e.directory + "/tour.raw")));
+    EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(e.directory + "/turn.raw")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedWhileStopped,

@@ -78,7 +78,7 @@ TEST_P(Long, MemcheckFindsNothingInAFullTurn) {
     auto l = support::launch(valgrind, {{"CUBES_DISPLAY", "none"},
                                         {"CUBES_REFRESH", "0"},
                                         {"CUBES_FRAMES", "360"},
-                                        {"CUBES_RECORD", directory + "/tour.raw"}});
+                                        {"CUBES_RECORD", directory + "/turn.raw"}});
     l.arguments = {"--quiet",
                    "--error-exitcode=99",
                    "--leak-check=full",
@@ -89,7 +89,7 @@ TEST_P(Long, MemcheckFindsNothingInAFullTurn) {
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(support::read_file(directory + "/tour.raw").size(), 360u * 64000);
+    EXPECT_EQ(support::read_file(directory + "/turn.raw").size(), 360u * 64000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Three, Long, testing::Values("wirecube", "facecube", "cullcube"));

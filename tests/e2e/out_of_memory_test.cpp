@@ -62,7 +62,7 @@ TEST_P(OutOfMemory, EveryFailingAllocationEndsOnOneLineLeavingNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, OutOfMemory,
-    testing::Values(Sweep{"wirecube", "tour.raw"}, Sweep{"facecube", "tour.gif"},
+    testing::Values(Sweep{"wirecube", "turn.raw"}, Sweep{"facecube", "turn.gif"},
                     Sweep{"cullcube", "last.png"}, Sweep{"cullcube", "f%03d.png"}),
     [](const testing::TestParamInfo<Sweep>& i) {
         std::string name = std::string(i.param.program) + "_" + i.param.recording;
@@ -76,7 +76,7 @@ TEST(OutOfMemoryAtTerminal, EveryFailingAllocationGivesTheTerminalBack) {
     int n = 1;
     for (; n < most_allocations; n++) {
         support::InTerminal e("terminal_out_of_memory",
-                              "CUBES_FRAMES=5 CUBES_REFRESH=0 CUBES_RECORD=tour.gif "
+                              "CUBES_FRAMES=5 CUBES_REFRESH=0 CUBES_RECORD=turn.gif "
                               "LD_PRELOAD=" +
                                   support::quoted(CUBES_FAILING_MALLOC) +
                                   " FAILING_MALLOC_FROM=" + std::to_string(n),

@@ -109,7 +109,7 @@ TEST(SwappedPath, TheRecordingNeverLandsInAnotherFile) {
     // fast as it can be swapped, while runs record into it.
     std::string directory = support::temporary_directory("swapped");
     std::string victim = directory + "/victim";
-    std::string path = directory + "/tour.raw";
+    std::string path = directory + "/turn.raw";
     {
         int fd = open(victim.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_EQ(write(fd, "precious", 8), 8);
@@ -163,7 +163,7 @@ TEST(ExistingFile, AReplacedFileKeepsItsPermissions) {
     std::string directory = support::temporary_directory("permissions");
     ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
     for (mode_t mode : {0600, 0640, 0604, 0755, 0200, 04700}) {
-        for (const char* name : {"tour.raw", "tour.gif", "last.png"}) {
+        for (const char* name : {"turn.raw", "turn.gif", "last.png"}) {
             std::string path = directory + "/" + name;
             make_file(path, mode, &user);
             auto r = support::run(as(user, recording(path, "facecube")));
@@ -183,7 +183,7 @@ TEST(ExistingFile, AnotherUsersFileReplacedByRootStaysTheirs) {
     std::string directory = support::temporary_directory("owner");
     // Root replaces a write-protected file, as cp and the shell write over it.
     for (mode_t mode : {0600, 0640, 0400}) {
-        std::string path = directory + "/tour.raw";
+        std::string path = directory + "/turn.raw";
         make_file(path, mode, &user);
         auto r = support::run(recording(path));
         EXPECT_EQ(r.exit_status, 0) << r.errors;
@@ -236,7 +236,7 @@ TEST(ExistingFile, AReplacedFileKeepsTheAccessItGaveOthers) {
     User user = ordinary_user();
     std::string directory = support::temporary_directory("access_list");
     ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
-    std::string path = directory + "/tour.raw";
+    std::string path = directory + "/turn.raw";
     // The user's file, which a group of theirs may read.
     make_file(path, 0600, &user);
     auto list = access_list_naming(false, 4321);
@@ -275,8 +275,8 @@ TEST(Unwritable, AFileTheUserMayNotWriteIsLeftAlone) {
         mode_t mode;
         bool users;
     };
-    std::vector<Case> cases = {{"tour.raw", 0444, true},
-                               {"tour.gif", 0400, true},
+    std::vector<Case> cases = {{"turn.raw", 0444, true},
+                               {"turn.gif", 0400, true},
                                {"last.png", 0555, true},
                                {"none.raw", 0000, true}};
     if (as_root()) cases.push_back({"roots.raw", 0644, false});
@@ -296,7 +296,7 @@ TEST(Unwritable, AFileTheUserMayNotWriteIsLeftAlone) {
         unlink(path.c_str());
     }
     // A file the user may write, in a directory they may not: it cannot be replaced whole.
-    std::string path = directory + "/tour.raw";
+    std::string path = directory + "/turn.raw";
     make_file(path, 0644, &user);
     ASSERT_EQ(chmod(directory.c_str(), 0555), 0);
     auto listing = files(directory);
@@ -328,7 +328,7 @@ TEST(Unreplaceable, AnotherUsersFileInAStickyDirectoryIsLeftAloneBeforeTheRun) {
 TEST(Unreplaceable, AMarkedFileOrDirectoryIsLeftAloneBeforeTheRun) {
     if (!as_root()) GTEST_SKIP() << "only root may mark a file immutable or append-only";
     std::string directory = support::temporary_directory("marked");
-    std::string path = directory + "/tour.raw";
+    std::string path = directory + "/turn.raw";
     make_file(path, 0644);
     if (!mark(path, "+i"))
         GTEST_SKIP() << "the file system under " << directory << " keeps no immutable mark";
@@ -354,7 +354,7 @@ TEST(Unreplaceable, AMarkedFileOrDirectoryIsLeftAloneBeforeTheRun) {
 
 TEST(Unreplaceable, AFileWithAFileSystemMountedOnItIsLeftAloneBeforeTheRun) {
     std::string directory = support::temporary_directory("mounted");
-    std::string path = directory + "/tour.raw";
+    std::string path = directory + "/turn.raw";
     std::string over = directory + "/over";
     make_file(path, 0644);
     make_file(over, 0644);
@@ -381,7 +381,7 @@ TEST(Unreplaceable, WhatStopsTheRenameOnlyAtTheEndLeavesTheWholeRecordingNamed) 
         cases.push_back({"marked immutable", [](const std::string& p) { return mark(p, "+i"); }});
     for (const Case& c : cases) {
         std::string directory = support::temporary_directory("at_the_end");
-        std::string path = directory + "/tour.raw";
+        std::string path = directory + "/turn.raw";
         std::string keys = directory + "/keys";
         make_file(path, 0644);
         make_file(keys, 0644);
@@ -410,7 +410,7 @@ TEST(Unreplaceable, WhatStopsTheRenameOnlyAtTheEndLeavesTheWholeRecordingNamed) 
         auto names = files(directory);
         ASSERT_EQ(names.size(), 3u) << c.what;
         std::string kept = directory + "/" + names[2];
-        EXPECT_EQ(names[2].rfind("tour.raw.", 0), 0u) << names[2];
+        EXPECT_EQ(names[2].rfind("turn.raw.", 0), 0u) << names[2];
         std::string cause = c.what == std::string("marked immutable") ? "Operation not permitted"
                                                                       : "Is a directory";
         EXPECT_EQ(r.errors, "cullcube: " + path + ": cannot rename into place: " + cause +

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Failures, ARecordingThatCannotBeCreatedStopsTheRun) {
-    std::string raw = support::temporary_directory("absent") + "/pas/la/x.raw";
+    std::string raw = support::temporary_directory("absent") + "/not/there/x.raw";
     auto r = run(support::launch("cullcube", no_screen(raw)));
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(rows(r.errors), 1) << r.errors;

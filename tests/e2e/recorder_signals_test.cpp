@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-support::ImageRvb view(const char* program, int angle) {
+support::ImageRgb view(const char* program, int angle) {
     auto indices = support::golden_frame(program, angle % 360);
     return support::in_colours(indices.data());
 }
@@ -32,11 +32,11 @@ class Recorder : public testing::TestWithParam<int> {};
 TEST_P(Recorder, GifIsCompleteAfterTheSignal) {
     CUBES_NEEDS_DECODERS();
     std::string directory = support::temporary_directory("signal_gif");
-    auto r = interrupted("cullcube", directory + "/tour.gif", GetParam());
+    auto r = interrupted("cullcube", directory + "/turn.gif", GetParam());
     ASSERT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(support::files(directory), std::vector<std::string>{"tour.gif"});
-    support::Gif g = support::read_gif(directory + "/tour.gif");
+    EXPECT_EQ(support::files(directory), std::vector<std::string>{"turn.gif"});
+    support::Gif g = support::read_gif(directory + "/turn.gif");
     ASSERT_EQ(g.error, "");
     ASSERT_GE(g.images.size(), 2u);
     // At 70.086 Hz every second frame is kept: GIF frame i is frame 2i.

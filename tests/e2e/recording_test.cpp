@@ -35,13 +35,13 @@ Env no_display(int frames, const std::string& path) {
 }
 
 // The frames of a raw recording of the same run, as the screen showed them.
-std::vector<support::ImageRvb> raw_recording(const std::string& program, int frames) {
-    std::string raw = support::temporary_directory("brut") + "/tour.raw";
+std::vector<support::ImageRgb> raw_recording(const std::string& program, int frames) {
+    std::string raw = support::temporary_directory("raw") + "/turn.raw";
     auto r = run(support::launch(program, no_display(frames, raw)));
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     auto bytes = support::read_file(raw);
     EXPECT_EQ(bytes.size(), std::size_t(frames) * image_size);
-    std::vector<support::ImageRvb> images;
+    std::vector<support::ImageRgb> images;
     for (std::size_t k = 0; (k + 1) * image_size <= bytes.size(); ++k)
         images.push_back(support::in_colours(bytes.data() + k * image_size));
     return images;
@@ -56,7 +56,7 @@ TEST_P(Recording, GifOfAFullTurnPlaysEveryOtherFrameOnTheRunsClock) {
     const int frames = 360;
     auto raw = raw_recording(GetParam(), frames);
     ASSERT_EQ(raw.size(), std::size_t(frames));
-    std::string gif = support::temporary_directory("gif") + "/tour.gif";
+    std::string gif = support::temporary_directory("gif") + "/turn.gif";
     auto r = run(support::launch(GetParam(), no_display(frames, gif)));
     ASSERT_EQ(r.exit_status, 0) << r.errors;
 
@@ -159,8 +159,8 @@ TEST_P(BadPath, StopsBeforeTheRunWithTheCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Case, BadPath,
-                         testing::Values(Path{"GifUnderAFile", "/dev/null/tour.gif",
-                                              "/dev/null/tour.gif", "Not a directory"},
+                         testing::Values(Path{"GifUnderAFile", "/dev/null/turn.gif",
+                                              "/dev/null/turn.gif", "Not a directory"},
                                          Path{"PngInAMissingDirectory", "absent/image.png",
                                               "absent/image.png", "No such file or directory"},
                                          Path{"FramesInAMissingDirectory", "absent/f%03d.png",
@@ -234,9 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
     Case, DiskFull,
     testing::Values(Disk{"GifOnDevFull", Solid::device, "full.gif", "No space left on device"},
                     Disk{"PngOnDevFull", Solid::device, "full.png", "No space left on device"},
-                    Disk{"GifOnTmpfs", Solid::tmpfs, "tour.gif", "No space left on device"},
+                    Disk{"GifOnTmpfs", Solid::tmpfs, "turn.gif", "No space left on device"},
                     Disk{"FramesOnTmpfs", Solid::tmpfs, "f%03d.png", "No space left on device"},
-                    Disk{"GifOverSizeLimit", Solid::limit, "tour.gif", "File too large", 48 * 1024},
+                    Disk{"GifOverSizeLimit", Solid::limit, "turn.gif", "File too large", 48 * 1024},
                     Disk{"PngOverSizeLimit", Solid::limit, "image.png", "File too large", 512}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -323,7 +323,7 @@ OnTerminal on_terminal(const std::string& program, const Env& env, bool display)
 }
 
 TEST(Progress, RecordingHeadlessShowsOneLineOfProgressOnATerminal) {
-    std::string path = support::temporary_directory("progression") + "/tour.gif";
+    std::string path = support::temporary_directory("progression") + "/turn.gif";
     auto t = on_terminal("wirecube", no_display(40, path), false);
     EXPECT_EQ(t.exit_status, 0) << t.write;
     EXPECT_EQ(rows(t.write), 1) << t.write;

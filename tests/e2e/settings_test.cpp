@@ -52,7 +52,7 @@ TEST_P(BadSetting, StopsWithStatusTwoAndOneLineBeforeAnythingOpens) {
                 {"CUBES_DISPLAY", "none"},
                 {"CUBES_REFRESH", "0"},
                 {"CUBES_FRAMES", "5"},
-                {"CUBES_RECORD", directory + "/tour.raw"}};
+                {"CUBES_RECORD", directory + "/turn.raw"}};
             for (auto& e : env)
                 if (e.first == r.name) e.second = v;
             if (std::string(r.name) == "CUBES_ASPECT" || std::string(r.name) == "CUBES_FULLSCREEN")

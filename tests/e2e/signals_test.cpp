@@ -45,7 +45,7 @@ TEST_P(OneSignal, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
     auto [program, sig] = GetParam();
     std::string directory =
         support::temporary_directory(std::string("signal_") + program + std::to_string(sig));
-    std::string raw = directory + "/tour.raw";
+    std::string raw = directory + "/turn.raw";
     auto l = support::launch(program, {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
     l.signal_after_ms = 300;
     l.signal = sig;
@@ -54,7 +54,7 @@ TEST_P(OneSignal, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     check_recording(program, support::read_file(raw));
-    EXPECT_EQ(files(directory), std::vector<std::string>{"tour.raw"}) << "a temporary left";
+    EXPECT_EQ(files(directory), std::vector<std::string>{"turn.raw"}) << "a temporary left";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,7 +124,7 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrSayWhatIsKept) {
     // without a word.
     for (int support_n = 0; support_n < 6; support_n++) {
         std::string directory = support::temporary_directory("quick_signals");
-        std::string raw = directory + "/tour.raw";
+        std::string raw = directory + "/turn.raw";
         auto l = support::launch("facecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
         l.signal_after_ms = 200 + 37 * support_n;
         l.signal = SIGINT;
@@ -133,7 +133,7 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrSayWhatIsKept) {
         auto r = run(l);
         auto names = files(directory);
         if (r.exit_status == 0) {
-            EXPECT_EQ(names, std::vector<std::string>{"tour.raw"});
+            EXPECT_EQ(names, std::vector<std::string>{"turn.raw"});
             check_recording("facecube", support::read_file(raw));
         } else {
             EXPECT_EQ(r.exit_status, 128 + SIGINT) << r.errors;
@@ -143,7 +143,7 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrSayWhatIsKept) {
                 continue;
             }
             ASSERT_EQ(names.size(), 1u);
-            EXPECT_EQ(names[0].rfind("tour.raw.", 0), 0u) << names[0];
+            EXPECT_EQ(names[0].rfind("turn.raw.", 0), 0u) << names[0];
             EXPECT_EQ(r.errors, "facecube: stopped at once: the recording so far is kept, "
                                 "unfinished, in " +
                                     directory + "/" + names[0] + "\n");
@@ -181,7 +181,7 @@ class SignalAtTerminal : public testing::TestWithParam<Case> {
 
 TEST_P(SignalAtTerminal, EndsTheRunAndGivesTheTerminalBack) {
     auto [program, sig] = GetParam();
-    InTerminal e(std::string("terminal_signal_") + sigabbrev_np(sig), "CUBES_RECORD=tour.raw",
+    InTerminal e(std::string("terminal_signal_") + sigabbrev_np(sig), "CUBES_RECORD=turn.raw",
                  program);
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
@@ -189,7 +189,7 @@ TEST_P(SignalAtTerminal, EndsTheRunAndGivesTheTerminalBack) {
     kill(pid, sig);
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(0);
-    check_recording(program, support::read_file(e.directory + "/tour.raw"));
+    check_recording(program, support::read_file(e.directory + "/turn.raw"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTerminal,
@@ -236,7 +236,7 @@ TEST(TerminalLost, ClosingTheTerminalEndsTheRunWithTheRecordingWholeOrAbsent) {
     // The terminal goes away under the program: its writes fail and the hang-up comes, maybe
     // twice (from the terminal and from the shell). It must end, not hang on a dead terminal.
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
-    InTerminal e("terminal_lost", "CUBES_RECORD=tour.raw");
+    InTerminal e("terminal_lost", "CUBES_RECORD=turn.raw");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -250,8 +250,8 @@ TEST(TerminalLost, ClosingTheTerminalEndsTheRunWithTheRecordingWholeOrAbsent) {
     auto names = files(e.directory);
     std::erase_if(names, [](const std::string& n) { return n == "before" || n == "errors"; });
     if (!names.empty()) {
-        EXPECT_EQ(names, std::vector<std::string>{"tour.raw"});
-        check_recording("wirecube", support::read_file(e.directory + "/tour.raw"));
+        EXPECT_EQ(names, std::vector<std::string>{"turn.raw"});
+        check_recording("wirecube", support::read_file(e.directory + "/turn.raw"));
     }
 }
 
@@ -287,14 +287,14 @@ TEST_P(SignalToWindow, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
     std::string directory = support::temporary_directory(std::string("window_signal_") + program);
     auto l = support::launch(program, {{"DISPLAY", server.display},
                                        {"CUBES_DISPLAY", "window"},
-                                       {"CUBES_RECORD", directory + "/tour.raw"}});
+                                       {"CUBES_RECORD", directory + "/turn.raw"}});
     l.signal_after_ms = 700;
     l.signal = sig;
     l.seconds_limit = 20;
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
-    check_recording(program, support::read_file(directory + "/tour.raw"));
-    EXPECT_EQ(files(directory), std::vector<std::string>{"tour.raw"});
+    check_recording(program, support::read_file(directory + "/turn.raw"));
+    EXPECT_EQ(files(directory), std::vector<std::string>{"turn.raw"});
 }
 
 TEST_P(SignalToWindow, ASecondSignalEndsItAtOnce) {

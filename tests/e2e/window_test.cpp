@@ -203,7 +203,7 @@ void write_ppm(const Capture& c, const std::string& path) {
 }
 
 struct Seen {
-    std::vector<int> suite;            // what each capture showed: -1 the blank screen, k frame k
+    std::vector<int> sequence;         // what each capture showed: -1 the blank screen, k frame k
     Capture first_image;               // the first capture of frame 0
     std::vector<std::string> unknowns; // captures that were none of these
     std::string sizes;                 // the window sizes captured
@@ -251,18 +251,19 @@ Seen look(const XServer& x, const std::string& id, const BackgroundRun& backgrou
             continue;
         }
         if (found == 0 && seen.first_image.rgb.empty()) seen.first_image = c;
-        if (seen.suite.empty() || seen.suite.back() != found) seen.suite.push_back(found);
+        if (seen.sequence.empty() || seen.sequence.back() != found) seen.sequence.push_back(found);
     }
     return seen;
 }
 
-std::string text(const std::vector<int>& suite) {
+std::string text(const std::vector<int>& sequence) {
     std::string s;
-    for (int k : suite) s += (k < 0 ? std::string("blank") : "frame " + std::to_string(k)) + "; ";
+    for (int k : sequence)
+        s += (k < 0 ? std::string("blank") : "frame " + std::to_string(k)) + "; ";
     return s;
 }
 
-// One private X server for every test of a suite, with a window manager when gere.
+// One private X server for every test of a suite, with a window manager when the suite asks.
 template <bool managed> class WithXServer : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -287,7 +288,7 @@ using Window = WithXServer<false>;
 struct ImageCase {
     const char* program;
     const char* aspect;
-    int redimensionne_l, redimensionne_h; // 0: the first size
+    int resize_width, resize_height; // 0: the first size
     Rect (*place)(int, int);
     const char* name;
 };
@@ -326,10 +327,10 @@ TEST_P(Image, ShowsEachFrameThroughThePaletteAtTheWindowScale) {
     BackgroundRun background(l);
     std::string id = find_window(*server, cases.program, background);
     ASSERT_FALSE(id.empty()) << "no window titled " << cases.program;
-    if (cases.redimensionne_l)
+    if (cases.resize_width)
         command(server->display, "xdotool windowsize " + id + " " +
-                                     std::to_string(cases.redimensionne_l) + " " +
-                                     std::to_string(cases.redimensionne_h));
+                                     std::to_string(cases.resize_width) + " " +
+                                     std::to_string(cases.resize_height));
     Seen seen = look(*server, id, background, frames, cases.place, cases.program, directory);
     auto r = background.wait();
     EXPECT_EQ(r.exit_status, 0) << r.errors;
@@ -337,11 +338,11 @@ TEST_P(Image, ShowsEachFrameThroughThePaletteAtTheWindowScale) {
     EXPECT_TRUE(seen.unknowns.empty()) << seen.unknowns[0];
     EXPECT_EQ(seen.wrong_pixels, 0);
     ASSERT_FALSE(seen.first_image.rgb.empty())
-        << "frame 0 never seen; seen: " << text(seen.suite) << "window sizes: " << seen.sizes;
+        << "frame 0 never seen; seen: " << text(seen.sequence) << "window sizes: " << seen.sizes;
     write_ppm(seen.first_image, directory + "/frame0.ppm");
     // In order, each frame once: the window shows every refresh and skips none.
-    for (std::size_t i = 1; i < seen.suite.size(); ++i)
-        EXPECT_EQ(seen.suite[i], seen.suite[i - 1] + 1) << text(seen.suite);
+    for (std::size_t i = 1; i < seen.sequence.size(); ++i)
+        EXPECT_EQ(seen.sequence[i], seen.sequence[i - 1] + 1) << text(seen.sequence);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -477,7 +478,7 @@ TEST_F(ManagedWindow, StartsFullScreenWhenAsked) {
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_TRUE(seen.unknowns.empty()) << seen.unknowns[0];
     EXPECT_FALSE(seen.first_image.rgb.empty())
-        << "frame 0 never seen full screen; seen: " << text(seen.suite)
+        << "frame 0 never seen full screen; seen: " << text(seen.sequence)
         << "window sizes: " << seen.sizes;
     EXPECT_EQ(seen.wrong_pixels, 0);
 }
@@ -510,8 +511,8 @@ TEST_P(NoServer, AWindowAskedForEndsWithOneLineAndStatusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Case, NoServer,
-                         testing::Values(NoServerCase{"SansDisplay", false},
-                                         NoServerCase{"DisplaySansServeur", true}),
+                         testing::Values(NoServerCase{"NoDisplay", false},
+                                         NoServerCase{"DisplayWithoutServer", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Automatic, GoesOnWhenTheDisplayCannotBeReached) {

@@ -111,7 +111,7 @@ bool counted_kbhit() {
 
 template <typename Objet>
 long allocations_of(void (*dessine_objet)(Objet*), const char* name,
-                    const std::string& file = "tour.raw") {
+                    const std::string& file = "turn.raw") {
     std::string directory = support::temporary_directory(std::string("allocations_") + name);
     setenv("CUBES_DISPLAY", "none", 1);
     setenv("CUBES_REFRESH", "0", 1);
@@ -165,7 +165,7 @@ TEST(LoopAllocations, Cullcube) {
 // path with a field makes a file, and its encoder, for every frame.)
 TEST(LoopAllocations, CullcubeRecordingGif) {
     if (!pc::load_gif_recorder()) GTEST_SKIP() << "GIF recording is not part of this build";
-    EXPECT_EQ(allocations_of(cubes::cullcube::dessine_objet, "cullcube_gif", "tour.gif"), 0);
+    EXPECT_EQ(allocations_of(cubes::cullcube::dessine_objet, "cullcube_gif", "turn.gif"), 0);
 }
 TEST(LoopAllocations, FacecubeRecordingTheLastFrameAsPng) {
     if (!pc::load_png_recorder()) GTEST_SKIP() << "PNG recording is not part of this build";

@@ -25,7 +25,7 @@ struct Script {
     int polls = 0;
     int readings = 0; // retrace reads
     bool read_to_copy = false;
-    std::vector<std::string> journal;
+    std::vector<std::string> log;
     std::vector<std::vector<std::uint8_t>> presented;
     float sine_at_mode_13h = -1;
     bool frame_released_at_text_mode = false;
@@ -43,7 +43,7 @@ void scripted_int10h(std::uint16_t ax) {
     copy_if_presented();
     char text[16];
     std::snprintf(text, sizeof text, "int10h %04X", ax);
-    script.journal.push_back(text);
+    script.log.push_back(text);
     if (ax == 0x0013) {
         std::memset(pc::video_memory, 0, 64000);
         script.sine_at_mode_13h = cubes::SinTable[90];
@@ -53,7 +53,7 @@ void scripted_int10h(std::uint16_t ax) {
 
 std::uint8_t scripted_inportb(std::uint16_t port) {
     copy_if_presented();
-    script.journal.push_back("retrace");
+    script.log.push_back("retrace");
     ++script.readings;
     script.read_to_copy = port == pc::vga_status_port;
     return port == pc::vga_status_port ? pc::vertical_retrace_bit : 0xFF;
@@ -61,7 +61,7 @@ std::uint8_t scripted_inportb(std::uint16_t port) {
 
 bool scripted_kbhit() {
     copy_if_presented();
-    script.journal.push_back("poll");
+    script.log.push_back("poll");
     return script.polls++ >= script.key_at_poll;
 }
 
@@ -92,7 +92,7 @@ class Loop : public testing::Test {
 
 TEST_F(Loop, KeyWaitingBeforeTheFirstFrameShowsNothing) {
     run("cullcube", 0);
-    EXPECT_EQ(script.journal, (std::vector<std::string>{"int10h 0013", "poll", "int10h 0003"}));
+    EXPECT_EQ(script.log, (std::vector<std::string>{"int10h 0013", "poll", "int10h 0003"}));
     EXPECT_TRUE(script.presented.empty());
     EXPECT_TRUE(script.frame_released_at_text_mode);
 }
@@ -108,7 +108,7 @@ TEST_F(Loop, EachFramePollsThenWaitsForTheRetraceOnce) {
     std::vector<std::string> expected{"int10h 0013"};
     for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {"poll", "retrace"});
     expected.insert(expected.end(), {"poll", "int10h 0003"});
-    EXPECT_EQ(script.journal, expected);
+    EXPECT_EQ(script.log, expected);
 }
 
 class LoopPrograms : public Loop, public testing::WithParamInterface<const char*> {};

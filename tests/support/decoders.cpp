@@ -15,7 +15,7 @@ namespace {
 
 // libpng reports failures by a long jump: nothing with a destructor lives in this frame.
 bool decode_png(png_structp png, png_infop info, std::FILE* f, Png& p) {
-    png_bytep rvb = nullptr;
+    png_bytep rgb = nullptr;
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, f);
     png_read_info(png, info);
@@ -34,7 +34,7 @@ bool decode_png(png_structp png, png_infop info, std::FILE* f, Png& p) {
     if (p.width < 1 || p.height < 1 || p.width > 4096 || p.height > 4096)
         png_error(png, "not a picture of this project's sizes");
     p.image.resize(std::size_t(p.width) * p.height * 3);
-    rvb = p.image.data();
+    rgb = p.image.data();
     // The decoder expands indices through the file's own palette, as a viewer does.
     png_set_expand(png);
     png_set_strip_16(png);
@@ -43,7 +43,7 @@ bool decode_png(png_structp png, png_infop info, std::FILE* f, Png& p) {
     png_read_update_info(png, info);
     const std::size_t row = std::size_t(p.width) * 3;
     if (png_get_rowbytes(png, info) != row) png_error(png, "unexpected row size");
-    for (int y = 0; y < p.height; ++y) png_read_row(png, rvb + y * row, nullptr);
+    for (int y = 0; y < p.height; ++y) png_read_row(png, rgb + y * row, nullptr);
     png_read_end(png, nullptr);
     return true;
 }
@@ -70,11 +70,11 @@ namespace {
 bool endless_loop(const SavedImage& first) {
     for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
         const ExtensionBlock& a = first.ExtensionBlocks[i];
-        const ExtensionBlock& suite = first.ExtensionBlocks[i + 1];
+        const ExtensionBlock& next = first.ExtensionBlocks[i + 1];
         if (a.Function == APPLICATION_EXT_FUNC_CODE && a.ByteCount == 11 &&
             std::memcmp(a.Bytes, "NETSCAPE2.0", 11) == 0 &&
-            suite.Function == CONTINUE_EXT_FUNC_CODE && suite.ByteCount == 3 && suite.Bytes[0] == 1)
-            return suite.Bytes[1] == 0 && suite.Bytes[2] == 0;
+            next.Function == CONTINUE_EXT_FUNC_CODE && next.ByteCount == 3 && next.Bytes[0] == 1)
+            return next.Bytes[1] == 0 && next.Bytes[2] == 0;
     }
     return false;
 }
@@ -102,7 +102,7 @@ Gif read_gif(const std::string& path) {
         }
     if (gif->ImageCount > 0) g.endless_loop = endless_loop(gif->SavedImages[0]);
     // Drawn as a viewer draws it: each frame over what the ones before left on the screen.
-    ImageRvb screen(std::size_t(g.width) * g.height * 3, 0);
+    ImageRgb screen(std::size_t(g.width) * g.height * 3, 0);
     for (int n = 0; n < gif->ImageCount && g.error.empty(); ++n) {
         const SavedImage& s = gif->SavedImages[n];
         const GifImageDesc& d = s.ImageDesc;
@@ -114,7 +114,7 @@ Gif read_gif(const std::string& path) {
             g.error = path + ": frame " + std::to_string(n) + " lies outside the screen";
             break;
         }
-        ImageRvb before = screen;
+        ImageRgb before = screen;
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
                 int index = s.RasterBits[y * d.Width + x];

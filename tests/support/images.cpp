@@ -5,13 +5,13 @@
 
 namespace support {
 
-ImageRvb in_colours(const std::uint8_t* indices) {
-    ImageRvb rvb(pc::mode13h_size * 3);
+ImageRgb in_colours(const std::uint8_t* indices) {
+    ImageRgb rgb(pc::mode13h_size * 3);
     for (std::size_t i = 0; i < pc::mode13h_size; ++i) {
         const Dac& c = published_vga_palette[indices[i]];
-        rvb[3 * i] = widened(c.r), rvb[3 * i + 1] = widened(c.g), rvb[3 * i + 2] = widened(c.b);
+        rgb[3 * i] = widened(c.r), rgb[3 * i + 1] = widened(c.g), rgb[3 * i + 2] = widened(c.b);
     }
-    return rvb;
+    return rgb;
 }
 
 std::vector<std::uint8_t> published_palette_bytes() {

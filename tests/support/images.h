@@ -9,7 +9,7 @@
 namespace support {
 
 // 64000 pixels of 3 bytes: red, green, blue.
-using ImageRvb = std::vector<std::uint8_t>;
+using ImageRgb = std::vector<std::uint8_t>;
 
 // Whether this build has the decoders; the tests that read recordings back skip without them.
 bool decoders_built();
@@ -18,7 +18,7 @@ bool decoders_built();
 
 // A frame of palette indices as the screen shows it, through the default VGA palette's
 // published values (not the product's table).
-ImageRvb in_colours(const std::uint8_t* indices);
+ImageRgb in_colours(const std::uint8_t* indices);
 
 // The default VGA palette's published values, 3 bytes an entry, as a GIF or PNG holds them.
 std::vector<std::uint8_t> published_palette_bytes();
@@ -27,7 +27,7 @@ struct Png {
     std::string error; // empty when the file decoded
     int width = 0, height = 0, depth = 0, colour_type = -1;
     std::vector<std::uint8_t> palette; // the PLTE entries, 3 bytes each
-    ImageRvb image;                    // width x height pixels, top row first
+    ImageRgb image;                    // width x height pixels, top row first
 };
 
 Png read_png(const std::string& path);
@@ -36,7 +36,7 @@ struct ImageGif {
     int x = 0, y = 0, width = 0, height = 0; // the rectangle the frame stores
     int delay = 0;                           // hundredths of a second
     int disposition = 0;
-    ImageRvb screen; // the whole picture once this frame is drawn over the ones before
+    ImageRgb screen; // the whole picture once this frame is drawn over the ones before
 };
 
 struct Gif {

@@ -10,7 +10,7 @@
 
 namespace support {
 
-// programme: wirecube, facecube or cullcube; angle in whole degrees 0..359.
+// program: wirecube, facecube or cullcube; angle in whole degrees 0..359.
 std::vector<std::uint8_t> expected_image(const std::string& program, int angle);
 
 } // namespace support

@@ -162,7 +162,7 @@ Result run(const Launch& l) {
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    r.rss_max_ko = usage.ru_maxrss;
+    r.peak_rss_kb = usage.ru_maxrss;
     r.exit_status = WIFEXITED(exit_status) ? WEXITSTATUS(exit_status) : 128 + WTERMSIG(exit_status);
     return r;
 }

@@ -35,7 +35,7 @@ struct Result {
     std::string errors;   // standard error
     double seconds = 0;   // wall time
     double cpu = 0;       // user + system CPU seconds of the child
-    long rss_max_ko = 0;  // the child's peak resident memory
+    long peak_rss_kb = 0; // the child's peak resident memory
 };
 
 inline Launch launch(std::string program,

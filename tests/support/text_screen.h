@@ -15,7 +15,7 @@ namespace support {
 struct TextCell {
     char32_t glyph = U' ';
     // xterm index, or 0xRRGGBB for a 24-bit colour; -1 the terminal's default.
-    std::int64_t before = -1, back = -1;
+    std::int64_t foreground = -1, background = -1;
 };
 
 class TextScreen {
@@ -33,13 +33,13 @@ class TextScreen {
         const TextCell& c = at(x, y);
         switch (c.glyph) {
         case U' ':
-            return {c.back, c.back};
+            return {c.background, c.background};
         case U'\u2580':
-            return {c.before, c.back};
+            return {c.foreground, c.background};
         case U'\u2584':
-            return {c.back, c.before};
+            return {c.background, c.foreground};
         case U'\u2588':
-            return {c.before, c.before};
+            return {c.foreground, c.foreground};
         default:
             return {-2, -2};
         }
@@ -117,7 +117,7 @@ class TextScreen {
             break;
         case 'J':
             if (arg(0, 0) == 2)
-                for (auto& c : cells_) c = {U' ', -1, back_};
+                for (auto& c : cells_) c = {U' ', -1, background_};
             else
                 unknowns.push_back("CSI " + params + "J");
             break;
@@ -132,23 +132,23 @@ class TextScreen {
 
     void sgr(const std::vector<long>& p) {
         ++colour_sequences;
-        auto pose = [&](std::int64_t& o, std::int64_t v) {
+        auto set = [&](std::int64_t& o, std::int64_t v) {
             if (o == v) ++wasted_colours;
             o = v;
         };
         for (std::size_t n = 0; n < p.size(); ++n) {
             long v = p[n] < 0 ? 0 : p[n];
             if (v == 0) {
-                before_ = back_ = -1;
+                foreground_ = background_ = -1;
             } else if (v == 39) {
-                before_ = -1;
+                foreground_ = -1;
             } else if (v == 49) {
-                back_ = -1;
+                background_ = -1;
             } else if ((v == 38 || v == 48) && n + 2 < p.size() && p[n + 1] == 5) {
-                pose(v == 38 ? before_ : back_, p[n + 2]);
+                set(v == 38 ? foreground_ : background_, p[n + 2]);
                 n += 2;
             } else if ((v == 38 || v == 48) && n + 4 < p.size() && p[n + 1] == 2) {
-                pose(v == 38 ? before_ : back_, p[n + 2] << 16 | p[n + 3] << 8 | p[n + 4]);
+                set(v == 38 ? foreground_ : background_, p[n + 2] << 16 | p[n + 3] << 8 | p[n + 4]);
                 n += 4;
             } else {
                 unknowns.push_back("SGR " + std::to_string(v));
@@ -168,7 +168,7 @@ class TextScreen {
             ++y_;
         }
         if (y_ >= 0 && y_ < rows_ && x_ >= 0)
-            cells_[std::size_t(y_) * columns_ + x_] = {c, before_, back_};
+            cells_[std::size_t(y_) * columns_ + x_] = {c, foreground_, background_};
         else
             unknowns.push_back("character off the screen");
         ++x_;
@@ -178,7 +178,7 @@ class TextScreen {
     int columns_, rows_;
     std::vector<TextCell> cells_;
     int x_ = 0, y_ = 0;
-    std::int64_t before_ = -1, back_ = -1;
+    std::int64_t foreground_ = -1, background_ = -1;
 };
 
 } // namespace support

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/linux/changed_zone.h"
-#include "platform/mode13h.h"
 #include "platform/linux/window/layout.h"
+#include "platform/mode13h.h"
 
 namespace pc::window {
 
@@ -39,7 +39,7 @@ void prepare_scaler(Scaler& e, const Rect& rect);
 Rect window_zone(const Scaler& e, const Zone& z);
 
 // Writes a zone of the picture, through the colours, into a window of pixels of type Pixel
-// whose rows are pas bytes apart. A window row repeats the one above when both show the same
+// whose rows are step bytes apart. A window row repeats the one above when both show the same
 // picture row.
 template <typename Pixel>
 void write_zone(const Scaler& e, const Zone& z, const std::uint8_t* image, const Pixel* colours,

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/display.h"
 #include "platform/common/palette.h"
 #include "platform/common/showable.h"
+#include "platform/linux/display.h"
 #include "platform/linux/window/layout.h"
 #include "platform/linux/window/scaler.h"
 
@@ -252,8 +252,8 @@ class Window final : public Display {
         const char* directory = std::getenv("XDG_RUNTIME_DIR");
         // A relative Wayland display lives in XDG_RUNTIME_DIR; without it the Wayland library
         // would only print a complaint of its own.
-        bool wayland_joignable = w && *w && (w[0] == '/' || (directory && *directory));
-        if (wayland_joignable) {
+        bool wayland_reachable = w && *w && (w[0] == '/' || (directory && *directory));
+        if (wayland_reachable) {
             drivers += drivers.empty() ? "wayland" : ",wayland";
             where +=
                 std::string(where.empty() ? " on " : " or ") + "Wayland display " + showable(w);
@@ -308,7 +308,7 @@ class Window final : public Display {
         for (int i = 0; i < 256; ++i)
             colours[i] = SDL_MapRGB(format, vga_palette[i].r, vga_palette[i].g, vga_palette[i].b);
         black = SDL_MapRGB(format, 0, 0, 0);
-        for (int i = 0; i < 256; ++i) couleurs16[i] = Uint16(colours[i]);
+        for (int i = 0; i < 256; ++i) colours16[i] = Uint16(colours[i]);
     }
 
     // Only the pixels that changed since the last picture are written and sent, unless the
@@ -333,7 +333,7 @@ class Window final : public Display {
         if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
         Zone z = s->format->BytesPerPixel == 4
                      ? write(s, whole, image, colours.data(), black)
-                     : write(s, whole, image, couleurs16.data(), Uint16(black));
+                     : write(s, whole, image, colours16.data(), Uint16(black));
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         has_image = true;
         if (whole) return SDL_UpdateWindowSurface(window) == 0;
@@ -460,7 +460,7 @@ class Window final : public Display {
     Scaler scaler;
     Uint32 black = 0;
     std::array<Uint32, 256> colours{};
-    std::array<Uint16, 256> couleurs16{};
+    std::array<Uint16, 256> colours16{};
     std::array<std::uint8_t, image_size> last{};
     bool has_image = false;
     bool needs_redraw = false;

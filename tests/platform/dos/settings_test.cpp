@@ -64,7 +64,7 @@ TEST(DosSettings, RecordingIsARawFileInEitherCase) {
         const char* path;
         bool ok;
     } cases[] = {
-        {"C:\\TOUR.RAW", true},  {"tour.raw", true},   {"A:T.Raw", true},   {".raw", false},
+        {"C:\\TOUR.RAW", true},  {"turn.raw", true},   {"A:T.Raw", true},   {".raw", false},
         {"C:\\TOUR.PNG", false}, {"C:\\T.GIF", false}, {"C:\\TOUR", false}, {"C:\\RAW", false},
         {"T.RAW ", false},       {"T.RAW\\", false},
     };
