@@ -113,7 +113,7 @@ void expect_line_after(const dos_test::Screen& screen, const std::string& before
 TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
     const Case cases[] = {
         {"36O", nullptr, 2},      {"-1", nullptr, 2},  {"18446744073709551616", nullptr, 2},
-        {"1", "C:\\TOUR.PNG", 2}, {nullptr, "RAW", 2}, {"0", "C:\\EMPTY.RAW", 0},
+        {"1", "C:\\TURN.PNG", 2}, {nullptr, "RAW", 2}, {"0", "C:\\EMPTY.RAW", 0},
     };
     std::string drive = dos_test::fresh_drive("c");
     std::string batch;

@@ -64,8 +64,8 @@ TEST(DosSettings, RecordingIsARawFileInEitherCase) {
         const char* path;
         bool ok;
     } cases[] = {
-        {"C:\\TOUR.RAW", true},  {"turn.raw", true},   {"A:T.Raw", true},   {".raw", false},
-        {"C:\\TOUR.PNG", false}, {"C:\\T.GIF", false}, {"C:\\TOUR", false}, {"C:\\RAW", false},
+        {"C:\\TURN.RAW", true},  {"turn.raw", true},   {"A:T.Raw", true},   {".raw", false},
+        {"C:\\TURN.PNG", false}, {"C:\\T.GIF", false}, {"C:\\TURN", false}, {"C:\\RAW", false},
         {"T.RAW ", false},       {"T.RAW\\", false},
     };
     for (const auto& c : cases) {
