@@ -1,79 +1,89 @@
-# The two everyday commands: `make run` shows the cube, `make test` runs every test.
-BUILD ?= build
-# Benchmarks build on their own, optimised as users build, whatever BUILD was configured as.
-BENCH_BUILD ?= build-bench
+# Every target builds through a preset of CMakePresets.json, each in its own tree (build/ for
+# Linux, build-dos/, build-web/, ...), and installs what it needs first (tools/deps.sh).
+# `make help` lists the targets.
 PROGRAM ?= cullcube
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_FLAGS ?=
-MAKEFLAGS += --no-print-directory
-FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-DOS_BUILD ?= build-dos
-# The web build: Emscripten, a tree of its own; the site lands in $(WEB_BUILD)/site/.
-WEB_BUILD ?= build-web
+FUZZ_TARGETS ?=
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench pictures fuzz clean dos run-dos web web-site
+# $(call preset,CONFIGURE-PRESET[,BUILD-PRESET]): configures (saying only what goes wrong) and
+# builds a tree.
+preset = cmake --preset $(1) >/dev/null && cmake --build --preset $(or $(2),$(1)) -j $(JOBS)
+
+.PHONY: all build run test pictures bench fuzz dos run-dos web-site web asan lto x87 clean help
 
 all: build
 
-build:
+build: ## the Linux programs and their tests, in build/ (what `make` alone does)
 	@tools/deps.sh build
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(call preset,linux)
 
-run:
-	@case "$(PROGRAM)" in wirecube|facecube|cullcube) ;; \
-	  *) echo "make run: PROGRAM is wirecube, facecube or cullcube, not '$(PROGRAM)'" >&2; exit 2 ;; esac
+help: ## this list
+	@echo "make TARGET, where TARGET is:"
+	@sed -n 's/^\([a-z0-9-]*\):.*## \(.*\)/\1|\2/p' $(MAKEFILE_LIST) | \
+	  awk -F'|' '{ printf "  %-10s %s\n", $$1, $$2 }'
+	@echo "Settings: PROGRAM=$(PROGRAM) JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS=... BENCH_STRICT=1"
+
+check_program = case "$(PROGRAM)" in wirecube|facecube|cullcube) ;; \
+  *) echo "make $@: PROGRAM is wirecube, facecube or cullcube, not '$(PROGRAM)'" >&2; exit 2 ;; esac
+
+run: ## builds and shows PROGRAM (cullcube; or wirecube, facecube); any key ends it
+	@$(check_program)
 	@tools/deps.sh build
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM)
-	@tools/run.sh $(BUILD) $(PROGRAM)
+	@cmake --preset linux >/dev/null && cmake --build --preset linux -j $(JOBS) --target $(PROGRAM)
+	@tools/run.sh build $(PROGRAM)
 
-pictures: build
-	@tools/pictures.sh $(BUILD)
-
-test:
+test: ## builds everything and runs every test, DOSBox and Chromium included
 	@tools/deps.sh test
-	@cmake -S . -B $(BUILD) -DCUBES_WEB_SITE=$(abspath $(WEB_BUILD))/site $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
-	@JOBS=$(JOBS) tools/web.sh site $(WEB_BUILD) >/dev/null
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(call preset,linux)
+	@JOBS=$(JOBS) ctest --preset linux -j $(JOBS)
 
-bench:
+pictures: build ## records the pictures of docs/ and docs/how-a-frame-is-made.md
+	@tools/pictures.sh build
+
+bench: ## the benchmarks, into docs/benchmarks.md (BENCH_STRICT=1: a missed target fails)
 	@tools/deps.sh bench
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target cubes_bench
-	@JOBS=$(JOBS) tools/web.sh site $(WEB_BUILD) >/dev/null
-	@bench/run.sh $(BENCH_BUILD) $(WEB_BUILD)/site
+	@$(call preset,bench)
+	@$(call preset,dos,dos-bench)
+	@$(call preset,web)
+	@bench/run.sh build-bench build-web/site
 
-# libFuzzer needs clang: its own build tree, FUZZ_SECONDS per target (FUZZ_TARGETS to pick).
-fuzz:
+fuzz: ## each libFuzzer target for FUZZ_SECONDS (60) s, in build-fuzz/ (FUZZ_TARGETS: some)
 	@tools/deps.sh fuzz
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DBUILD_TESTING=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	@tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	@$(call preset,fuzz)
+	@tools/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# The DOS executables: a build tree of their own, for a 386 with a 387 (clang, lld, nasm).
-dos:
+dos: ## WIRECUBE.EXE, FACECUBE.EXE and CULLCUBE.EXE for a 386 with a 387, in build-dos/
 	@tools/deps.sh dos
-	@cmake -S platform/dos -B $(DOS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/dos-toolchain.cmake >/dev/null
-	@cmake --build $(DOS_BUILD) -j $(JOBS)
+	@$(call preset,dos)
 
-run-dos:
-	@case "$(PROGRAM)" in wirecube|facecube|cullcube) ;; \
-	  *) echo "make run-dos: PROGRAM is wirecube, facecube or cullcube, not '$(PROGRAM)'" >&2; exit 2 ;; esac
+run-dos: ## runs PROGRAM in DOSBox (cullcube; or wirecube, facecube)
+	@$(check_program)
 	@$(MAKE) dos
 	@tools/deps.sh run-dos
-	@tools/run-dos.sh $(DOS_BUILD) $(PROGRAM)
+	@tools/run-dos.sh build-dos $(PROGRAM)
 
-# The three programs in a web page: `make web-site` builds the static site, `make web` serves it
-# on this machine (the address is printed; Ctrl-C stops).
-web-site:
+web-site: ## the static web site of the three programs, in build-web/site/
 	@tools/deps.sh web
-	@JOBS=$(JOBS) tools/web.sh site $(WEB_BUILD)
+	@$(call preset,web)
+	@echo "The site is in build-web/site/"
 
-web: web-site
-	@tools/web.sh serve $(WEB_BUILD)
+web: web-site ## builds the site and serves it on this machine (the address is printed)
+	@tools/web.sh serve build-web
 
-clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DOS_BUILD) $(WEB_BUILD)
+asan: ## the unit tests and golden frames under ASan and UBSan, in build-asan/
+	@tools/deps.sh test
+	@$(call preset,asan)
+	@ctest --preset asan -j $(JOBS)
+
+lto: ## the whole-program build, where a name defined twice differently fails, in build-lto/
+	@tools/deps.sh test
+	@$(call preset,lto)
+
+x87: ## the three programs for 32-bit Linux on the x87, as the DOS tests compare, in build-x87/
+	@tools/deps.sh x87
+	@$(call preset,x87)
+
+clean: ## removes every build tree
+	rm -rf build build-asan build-lto build-x87 build-dos build-web build-fuzz build-bench

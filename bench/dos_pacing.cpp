@@ -191,7 +191,7 @@ void measure_dos_pacing() {
     section("DOS in DOSBox (core=normal): the lowest fixed cycles presenting one frame per "
             "refresh (" +
             digits(pc::vga_refresh, 5) + " Hz) over a full turn");
-    std::string dos_dir = std::string(CUBES_BUILD_DIR) + "/dos";
+    std::string dos_dir = CUBES_DOS_DIR;
     std::string why;
     const char* d = std::getenv("DISPLAY");
     if (!on_path("dosbox"))
@@ -199,9 +199,9 @@ void measure_dos_pacing() {
     else if (!d || !*d)
         why = "no X server (make bench runs one with xvfb-run)";
     else if (!fs::exists(dos_dir + "/PACE.COM") || !fs::exists(dos_dir + "/CULLCUBE.EXE"))
-        why = "the DOS executables are not built (nasm, clang and lld are needed)";
+        why = "the DOS executables are not built (make bench builds them: the dos-bench build preset)";
     if (!why.empty()) {
-        for (const char* p : programs) row(p, "not measured", why);
+        for (const char* p : programs) not_measured(p, why);
         return;
     }
 
@@ -246,7 +246,7 @@ void measure_dos_pacing() {
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (!failure[i].empty()) {
-            row(programs[i], "failed", failure[i]);
+            not_measured(programs[i], failure[i], "failed");
             continue;
         }
         std::string against = "a frame every " + digits(held[i].mean_ms, 4) + " ms there";

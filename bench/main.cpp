@@ -1,7 +1,10 @@
 // make bench: every figure of the programs in one table, each against the reference it is
 // judged by, measured in the same run so that the ratios hold on a busy machine. The table is
 // Markdown (bench/run.sh keeps it as docs/benchmarks.md); a figure that misses its target says
-// so, and the benchmark then ends with status 1.
+// so. The status: 0 when every figure was measured and met its target, 3 when every figure was
+// measured but some missed, 1 when a figure could not be measured (bench::finish).
+// Usage: cubes_bench [--missed FILE] [--waiting ... | --dos | --in-process]; with --missed, the
+// missed targets are appended to FILE, one a line, for bench/run.sh to list last.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +48,13 @@ void forget_settings() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* missed_file = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--missed") == 0) {
+        missed_file = argv[2];
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc > 1) {
         std::string mode = argv[1];
         if (mode == "--waiting") return bench::waiting_mode(argc, argv);
@@ -52,12 +62,12 @@ int main(int argc, char** argv) {
             forget_settings();
             bench::measure_dos_pacing();
             bench::print();
-            return bench::any_missed() ? 1 : 0;
+            return bench::finish(missed_file);
         }
         if (mode == "--in-process") {
             bench::measure_in_process();
             bench::print();
-            return bench::any_missed() ? 1 : 0;
+            return bench::finish(missed_file);
         }
         std::fprintf(stderr, "cubes_bench: unknown mode %s\n", argv[1]);
         return 2;
@@ -80,14 +90,11 @@ int main(int argc, char** argv) {
         "frame work against the work its algorithms prescribe (the clear and the present, the "
         "span table's resets, every pixel it writes, replayed as plain stores), whole processes "
         "against the frame work, start-up against a trivial C program, waiting against sleeping "
-        "alone on the same 70 Hz grid. A figure that misses its target says so, and `make bench` "
-        "then ends with status 1. Benchmarks are not tests: nothing in `make test` times "
+        "alone on the same 70 Hz grid. A figure that misses its target says so, and is listed again "
+        "at the end; `make bench` ends with status 0 when it measured every figure, and "
+        "`BENCH_STRICT=1 make bench` ends with status 1 when a target is missed. Benchmarks are not tests: nothing in `make test` times "
         "anything.\n\nMeasured %s on %u cores, %s.\n\n",
         date, std::thread::hardware_concurrency(), cpu_model().c_str());
     bench::print();
-    if (bench::any_missed()) {
-        std::fprintf(stderr, "cubes_bench: a figure missed its target (see the table)\n");
-        return 1;
-    }
-    return 0;
+    return bench::finish(missed_file);
 }

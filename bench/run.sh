@@ -1,24 +1,71 @@
 #!/usr/bin/env bash
 # make bench: the window and DOSBox figures need an X server, so the suite runs under a private
 # Xvfb; -noreset keeps it from resetting between two DOSBox runs, which a DOSBox started right
-# after would fail to open. The table goes to standard output and to docs/benchmarks.md; the
-# status is the benchmark's own (1 when a figure missed its target). A second argument, the
-# web site's folder, adds the web pages' figures.
+# after would fail to open. The table goes to standard output and to docs/benchmarks.md. A second
+# argument, the web site's folder, adds the web pages' figures.
+# The status: 0 when every figure was measured, the missed targets listed last; 1 when a figure
+# could not be measured, or, with BENCH_STRICT=1, when a target was missed.
+# Usage: bench/run.sh BENCH_BUILD [WEB_SITE]
 set -uo pipefail
 build=$1
+site=${2:-}
 table=$(dirname "$0")/../docs/benchmarks.md
+case "${BENCH_STRICT:-0}" in
+  0 | 1) ;;
+  *) echo "make bench: BENCH_STRICT is 0 or 1, not '$BENCH_STRICT'" >&2; exit 2 ;;
+esac
+if [ ! -x "$build/cubes_bench" ]; then
+  echo "make bench: $build/cubes_bench is not built (cmake --build --preset bench)" >&2
+  exit 1
+fi
+missed=$(mktemp)
+trap 'rm -f "$missed" "$table.new"' EXIT
+
+unmeasured=0
+# A status of 3 is a missed target, which is listed below; any other failure is a figure lost.
+judge() {
+  case "$1" in
+    0 | 3) ;;
+    *) unmeasured=1 ;;
+  esac
+}
+
 if command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$build/cubes_bench" | tee "$table.new"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+    "$build/cubes_bench" --missed "$missed" | tee "$table.new"
 else
   echo "make bench: xvfb-run is missing, so the window figures are left out" >&2
-  env -u DISPLAY -u WAYLAND_DISPLAY "$build/cubes_bench" | tee "$table.new"
+  env -u DISPLAY -u WAYLAND_DISPLAY "$build/cubes_bench" --missed "$missed" | tee "$table.new"
 fi
-status=${PIPESTATUS[0]}
+judge "${PIPESTATUS[0]}"
 # The web pages, when a site is given, in the same table file under a heading of their own.
-if [ -n "${2:-}" ]; then
-  { printf '\n## The web pages\n'; node "$(dirname "$0")/web.mjs" "$2"; } | tee -a "$table.new"
-  [ "${PIPESTATUS[0]}" = 0 ] || status=1
+if [ -n "$site" ]; then
+  { printf '\n## The web pages\n'; node "$(dirname "$0")/web.mjs" "$site" "$missed"; } | tee -a "$table.new"
+  judge "${PIPESTATUS[0]}"
+fi
+
+# The misses, last, in the table file too.
+if [ -s "$missed" ]; then
+  {
+    printf '\n## Missed targets\n\n'
+    sed 's/^/- /' "$missed"
+  } | tee -a "$table.new"
 fi
 # A run that did not get to its table leaves the last one in place.
-if grep -q '^| figure' "$table.new"; then mv "$table.new" "$table"; else rm -f "$table.new"; fi
-exit "$status"
+if grep -q '^| figure' "$table.new"; then mv "$table.new" "$table"; fi
+
+count=$(wc -l <"$missed")
+if [ "$unmeasured" = 1 ]; then
+  echo "make bench: some figures were not measured (see above)" >&2
+  exit 1
+fi
+if [ "$count" -gt 0 ] && [ "${BENCH_STRICT:-0}" = 1 ]; then
+  echo "make bench: $count missed target(s), and BENCH_STRICT=1" >&2
+  exit 1
+fi
+if [ "$count" -gt 0 ]; then
+  echo "make bench: every figure measured; $count missed target(s), listed above (BENCH_STRICT=1 makes a miss fail)" >&2
+else
+  echo "make bench: every figure measured, every target met" >&2
+fi
+exit 0

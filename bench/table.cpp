@@ -14,11 +14,20 @@ struct Row {
 };
 std::vector<Row> rows;
 std::vector<std::string> notes;
-bool missed = false;
+std::vector<std::string> missed, unmeasured;
+std::string section_name; // the current section's title, up to its first colon
+
+// A figure as said outside the table: its section's name and its own.
+std::string named(const std::string& measure) {
+    return section_name.empty() ? measure : section_name + ": " + measure;
+}
 
 } // namespace
 
-void section(const std::string& title) { rows.push_back({true, {"**" + title + "**"}}); }
+void section(const std::string& title) {
+    rows.push_back({true, {"**" + title + "**"}});
+    section_name = title.substr(0, title.find(':'));
+}
 
 void row(const std::string& measure, const std::string& value, const std::string& reference,
          const std::string& ratio, const std::string& target) {
@@ -28,7 +37,7 @@ void row(const std::string& measure, const std::string& value, const std::string
 void judged(const std::string& measure, const std::string& value, const std::string& reference,
             const std::string& ratio, const std::string& target, bool met,
             const std::string& tried) {
-    if (!met) missed = true;
+    if (!met) missed.push_back(named(measure) + ": " + value + ", target " + target);
     if (!met && !tried.empty() && std::find(notes.begin(), notes.end(), tried) == notes.end())
         notes.push_back(tried);
     row(measure, value, reference, ratio, met ? target : target + ", missed");
@@ -42,9 +51,35 @@ void judged(const std::string& measure, const std::string& value, const std::str
            tried);
 }
 
+void not_measured(const std::string& measure, const std::string& why, const std::string& value) {
+    unmeasured.push_back(named(measure) + ": " + why);
+    row(measure, value, why);
+}
+
 void note(const std::string& text) { notes.push_back(text); }
 
-bool any_missed() { return missed; }
+const std::vector<std::string>& missed_targets() { return missed; }
+const std::vector<std::string>& not_measured_figures() { return unmeasured; }
+
+int finish(const char* missed_file) {
+    if (missed_file) {
+        if (std::FILE* f = std::fopen(missed_file, "a")) {
+            for (const auto& m : missed) std::fprintf(f, "%s\n", m.c_str());
+            std::fclose(f);
+        } else {
+            std::fprintf(stderr, "cubes_bench: cannot write %s\n", missed_file);
+            return 1;
+        }
+    }
+    for (const auto& u : unmeasured) std::fprintf(stderr, "cubes_bench: not measured: %s\n", u.c_str());
+    if (!unmeasured.empty()) return 1;
+    if (!missed.empty()) {
+        if (!missed_file)
+            for (const auto& m : missed) std::fprintf(stderr, "cubes_bench: missed: %s\n", m.c_str());
+        return 3;
+    }
+    return 0;
+}
 
 void print() {
     const char* headers[5] = {"figure", "value", "against", "ratio", "target"};

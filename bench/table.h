@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -12,7 +13,7 @@ void section(const std::string& title);
 void row(const std::string& measure, const std::string& value, const std::string& reference = "",
          const std::string& ratio = "", const std::string& target = "");
 // A figure with a target, as a ratio to its reference that must not exceed the bound: the
-// target column says "missed" when it does not hold, and make bench then ends non-zero.
+// target column says "missed" when it does not hold, and the figure is listed with the misses.
 // What was tried against a miss, said under the table once if the figure misses.
 void judged(const std::string& measure, const std::string& value, const std::string& reference,
             double ratio, double bound, const std::string& tried = "");
@@ -20,10 +21,21 @@ void judged(const std::string& measure, const std::string& value, const std::str
 void judged(const std::string& measure, const std::string& value, const std::string& reference,
             const std::string& ratio, const std::string& target, bool met,
             const std::string& tried = "");
+// A figure that could not be measured, and why: value is what its row says ("not measured",
+// "failed"). A run with one does not count as a measurement of everything.
+void not_measured(const std::string& measure, const std::string& why,
+                  const std::string& value = "not measured");
 // Said under the table, one paragraph each.
 void note(const std::string& text);
-bool any_missed();
 void print();
+
+// Each missed target ("section: figure: value, target ...") and each figure not measured.
+const std::vector<std::string>& missed_targets();
+const std::vector<std::string>& not_measured_figures();
+// The run's status, once the table is printed: 1 when a figure was not measured (each said on
+// standard error), else 3 when a target was missed, else 0. The misses are appended to
+// missed_file, one a line, when it is given; otherwise they go to standard error.
+int finish(const char* missed_file);
 
 // Numbers for people: a fixed count of significant digits, thousands apart.
 std::string digits(double v, int significant = 3);

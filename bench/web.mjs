@@ -2,8 +2,10 @@
 // runs paced, against the floor of a page that only paints a fixed 320x200 canvas at the same
 // rate and size. Both are measured in the same run, one page at a time, with every process of
 // the browser counted.
-// Usage: node bench/web.mjs SITE_FOLDER
-import { readFileSync, readdirSync } from 'node:fs';
+// Usage: node bench/web.mjs SITE_FOLDER [MISSED_FILE]
+// The status: 0 when every page met its target, 3 when one missed (each miss appended to
+// MISSED_FILE, one a line, when it is given), 1 when the pages could not be measured.
+import { appendFileSync, readFileSync, readdirSync } from 'node:fs';
 
 import { launchBrowser, programs, serveSite, vgaRefreshHz } from '../tests/platform/web/support.mjs';
 
@@ -140,13 +142,18 @@ try {
     rows.push([program, p, (floors.at(-1) + floors.at(-2)) / 2]);
   }
   const floor = floors.reduce((a, b) => a + b) / floors.length;
-  const missed = [];
+  const missed = []; // the programs, and their line for MISSED_FILE
+  const missedLines = [];
   const table = [['floor: a fixed 320x200 canvas painted each refresh', percent(floor),
     `runs: ${floors.map((f) => f.toFixed(1)).join(', ')}`, '', '']];
   for (const [program, p, around] of rows) {
     const above = p - around;
-    if (above > targetAboveFloor) missed.push(program);
     const points = `${above >= 0 ? '+' : ''}${above.toFixed(1)} points`;
+    if (above > targetAboveFloor) {
+      missed.push(program);
+      missedLines.push(`Web page CPU, paced: ${program}.html: ${points} above the floor, ` +
+        `target at most +${targetAboveFloor} points`);
+    }
     table.push([`${program}.html, paced: ${points}`, percent(p), `floor ${percent(around)}`,
       `${(p / around).toFixed(2)}x`, `at most +${targetAboveFloor} points${above > targetAboveFloor ? ' (missed)' : ''}`]);
   }
@@ -156,7 +163,8 @@ try {
   printTable('Web page CPU, paced', table);
   if (missed.length) {
     console.log(`\nMissed: ${missed.join(', ')} cost more than ${targetAboveFloor} points above the floor.`);
-    process.exitCode = 1;
+    if (process.argv[3]) appendFileSync(process.argv[3], missedLines.map((l) => `${l}\n`).join(''));
+    process.exitCode = 3;
   }
 } finally {
   await launched.close();

@@ -132,7 +132,7 @@ void unpaced(const FrameWork& f) {
             });
             std::string figure = std::string(programs[p]) + ", standard input on " + in.name;
             if (status != 0) {
-                row(figure, "failed", "exit status " + std::to_string(status));
+                not_measured(figure, "exit status " + std::to_string(status), "failed");
                 continue;
             }
             double ns = s / frames_unpaced * 1e9;
@@ -173,7 +173,7 @@ std::map<std::string, double> calls(const support::Launch& base, int short_run, 
 void system_calls() {
     section("System calls per frame (cullcube, headless, strace -f -c, long run minus short run)");
     if (access("/usr/bin/strace", X_OK) != 0) {
-        row("system calls per frame", "not measured", "strace is not installed");
+        not_measured("system calls per frame", "strace is not installed");
         return;
     }
     std::string directory = scratch();
@@ -182,7 +182,7 @@ void system_calls() {
         bool ok = false;
         auto m = calls(l, a, b, ok);
         if (!ok) {
-            row(figure, "failed", "strace or the program failed");
+            not_measured(figure, "strace or the program failed", "failed");
             return;
         }
         double total = 0;
@@ -237,9 +237,9 @@ void startup() {
     judged("cullcube, headless", ms(median(headless)), "the trivial program", median(headless) / t,
            2);
     if (!window_here)
-        row("cullcube, window", "not measured", "no X server (make bench runs one with xvfb-run)");
+        not_measured("cullcube, window", "no X server (make bench runs one with xvfb-run)");
     else if (!window_failure.empty())
-        row("cullcube, window", "failed", window_failure);
+        not_measured("cullcube, window", window_failure, "failed");
     else
         row("cullcube, window", ms(median(window)), "the trivial program",
             times(median(window) / t));
@@ -327,7 +327,7 @@ void waiting() {
         row("sleeping alone on the refresh grid: CPU per wall second",
             digits(floor_cpu * 100, 2) + " % of a core", "", "1.00x");
     } else {
-        row("sleeping alone on the refresh grid", "failed", s.why);
+        not_measured("sleeping alone on the refresh grid", s.why, "failed");
     }
     for (Place place : {Place::none, Place::terminal, Place::window})
         for (const char* p : programs) {
@@ -338,7 +338,7 @@ void waiting() {
                 break;
             }
             if (!w.ok) {
-                row(figure + ": waiting", "failed", w.why);
+                not_measured(figure + ": waiting", w.why, "failed");
                 continue;
             }
             double cpu = value(w.text, "cpu") / value(w.text, "wall");

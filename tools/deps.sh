@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, saying what it installs.
 # The browser tests' npm packages are installed from tests/platform/web/package-lock.json.
-# Usage: tools/deps.sh build|test|bench|fuzz|dos|run-dos|web ...
+# Usage: tools/deps.sh build|test|bench|fuzz|dos|run-dos|web|x87 ...
 set -euo pipefail
 
 packages_build="cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev"
@@ -26,7 +26,8 @@ for target in "$@"; do
     dos) wanted_list="$wanted_list $packages_dos" ;;
     run-dos) wanted_list="$wanted_list $packages_dos dosbox" ;;
     web) wanted_list="$wanted_list $packages_web" ;;
-    *) echo "deps.sh: unknown target '$target' (build, test, bench, fuzz, dos, run-dos or web)" >&2; exit 2 ;;
+    x87) wanted_list="$wanted_list cmake make $packages_x87" ;;
+    *) echo "deps.sh: unknown target '$target' (build, test, bench, fuzz, dos, run-dos, web or x87)" >&2; exit 2 ;;
   esac
 done
 

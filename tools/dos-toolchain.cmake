@@ -1,5 +1,7 @@
-# The DOS build: clang for a bare 386 with a 387 (pure x87 code, no SSE), ld.lld with our own
-# linker script, our own headers and C library from platform/dos. Used by platform/dos.
+# The DOS build (the dos preset): clang for a bare 386 with a 387 (pure x87 code, no SSE), ld.lld
+# with the machine's own linker script, and the machine's own headers and C library from
+# platform/dos.
+set(CUBES_MACHINE dos)
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_C_COMPILER clang)
@@ -7,6 +9,8 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET i386-unknown-none-elf)
 set(CMAKE_CXX_COMPILER_TARGET i386-unknown-none-elf)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+get_filename_component(cubes_dos_include ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/include ABSOLUTE)
 set(CMAKE_CXX_FLAGS_INIT "-march=i386 -mno-sse -mno-mmx -fno-pic -fno-exceptions \
--fno-rtti -fno-threadsafe-statics -fno-stack-protector -fno-asynchronous-unwind-tables -nostdinc")
+-fno-rtti -fno-threadsafe-statics -fno-stack-protector -fno-asynchronous-unwind-tables -nostdinc \
+-isystem ${cubes_dos_include}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -fuse-ld=lld -static-pie -Wl,-z,norelro -Wno-unused-command-line-argument")
