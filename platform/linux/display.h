@@ -44,8 +44,8 @@ class Display {
 extern void (*display_lost)(const std::string& cause);
 
 std::unique_ptr<Display> make_headless_display();
-// Null when the backend is not part of this build.
-std::unique_ptr<Display> make_window_display();
 std::unique_ptr<Display> make_terminal_display();
+// Inside the window's module alone: the stand-in reaches it through load_window_display.
+std::unique_ptr<Display> make_window_display();
 
 } // namespace pc

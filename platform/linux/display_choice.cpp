@@ -12,11 +12,9 @@ std::unique_ptr<Display> open_display(std::string& error) {
     const Settings& settings = parts.settings;
     const char* title = program_name();
     auto attempt = [&](std::unique_ptr<Display> a, const char* name) -> std::unique_ptr<Display> {
+        // Only the window comes from a module and may be missing.
         if (!a) {
-            std::string what = std::string("the ") + name + " display";
-            // Only the window comes from a module.
-            error = std::string(name) == "window" ? why_not_loaded(what.c_str())
-                                                  : what + " is not part of this build";
+            error = why_not_loaded((std::string("the ") + name + " display").c_str());
             return nullptr;
         }
         if (!a->open(settings, title, error)) return nullptr;

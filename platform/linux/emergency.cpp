@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/linux/last_resort.h"
-#include "platform/linux/modules.h"
+#include "platform/linux/output_file.h"
 #include "platform/linux/run.h"
 
 namespace pc::standin {
@@ -23,7 +23,7 @@ Display* volatile emergency_display = nullptr;
 // it would have, core dump and all.
 void on_crash(int s) {
     if (Display* a = emergency_display) a->emergency();
-    remove_temporaries_in_emergency();
+    remove_temporary_in_emergency();
     end_progress_line_in_emergency();
     write_without_waiting(STDERR_FILENO, name.escaped, name.size);
     const char* words = ": ended by a fault in the program or a library it uses (SIG";
@@ -68,9 +68,9 @@ void end_at_once(int status, const char* cause, bool keep_recording) {
     prefix[n++] = ':';
     prefix[n++] = ' ';
     if (keep_recording) {
-        tell_outputs_in_emergency(STDERR_FILENO, prefix, n);
+        tell_output_in_emergency(STDERR_FILENO, prefix, n);
     } else {
-        remove_temporaries_in_emergency();
+        remove_temporary_in_emergency();
         if (cause) {
             write_without_waiting(STDERR_FILENO, prefix, n);
             write_without_waiting(STDERR_FILENO, cause, std::strlen(cause));

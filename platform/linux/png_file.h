@@ -7,8 +7,8 @@
 namespace pc {
 
 // Rows of width indices, top row first; the file appears under its name only once complete.
-// False, with a one-line cause naming the file, when it cannot be written or this build has no
-// PNG support.
+// False, with a one-line cause naming the file, when it cannot be written. Only where libpng is
+// (the cubes_png library, and the PNG module).
 bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
                std::string& error);
 

@@ -26,7 +26,8 @@ class Recorder {
 std::unique_ptr<Recorder> make_recorder(const Settings& settings, std::string& error);
 
 std::unique_ptr<Recorder> make_raw_recorder();
-// Null when the format is not part of this build.
+// Inside the PNG and GIF modules alone: the stand-in reaches them through load_png_recorder and
+// load_gif_recorder.
 std::unique_ptr<Recorder> make_png_recorder();
 std::unique_ptr<Recorder> make_gif_recorder();
 

@@ -2,5 +2,3 @@
 #include "platform/linux/recorder.h"
 
 CUBES_MODULE_ENTRY pc::Recorder* cubes_png_recorder() { return pc::make_png_recorder().release(); }
-
-CUBES_MODULE_LINK

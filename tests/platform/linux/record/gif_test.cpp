@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/linux/modules.h"
 #include "platform/linux/recorder.h"
 #include "tests/support/images.h"
 #include "tests/support/render.h"
@@ -18,6 +19,11 @@ struct Case {
     int frames;        // presented frames
     int expected_step; // a kept frame every this many
 };
+
+// The recorder as the programs get it, from its module; none where this build has no giflib.
+#define GIF_RECORDER(e)                                                                            \
+    auto e = pc::load_gif_recorder();                                                              \
+    if (!e) GTEST_SKIP() << pc::why_not_loaded("GIF recording")
 
 std::ostream& operator<<(std::ostream& os, const Case& c) {
     return os << c.hz << " Hz, " << c.frames << " frames";
@@ -37,8 +43,7 @@ TEST_P(Cadence, EveryFrameBeginsOnTheRunsClockAndLastsAtLeastTwoHundredths) {
     std::string path = support::temporary_directory("gif") + "/film.gif";
     pc::Settings settings;
     settings.refresh = c.hz;
-    auto e = pc::make_gif_recorder();
-    ASSERT_TRUE(e);
+    GIF_RECORDER(e);
     std::string error;
     ASSERT_TRUE(e->open(path, settings, error)) << error;
     std::vector<std::vector<std::uint8_t>> presented;
@@ -97,7 +102,7 @@ TEST(Gif, FramesStoreOnlyTheRectangleThatChanged) {
     std::string path = support::temporary_directory("gif") + "/film.gif";
     pc::Settings settings;
     settings.refresh = 25; // every frame kept
-    auto e = pc::make_gif_recorder();
+    GIF_RECORDER(e);
     std::string error;
     ASSERT_TRUE(e->open(path, settings, error)) << error;
     // Frame 2 repeats frame 1: a frame with nothing changed still holds a pixel.
@@ -140,7 +145,7 @@ TEST(Gif, FramesStoreOnlyTheRectangleThatChanged) {
 
 TEST(Gif, ARunWithNoFrameWritesNoFileAndSaysSo) {
     std::string directory = support::temporary_directory("gif");
-    auto e = pc::make_gif_recorder();
+    GIF_RECORDER(e);
     std::string error;
     ASSERT_TRUE(e->open(directory + "/empty.gif", pc::Settings{}, error)) << error;
     EXPECT_FALSE(e->finish(error));
