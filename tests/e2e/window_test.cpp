@@ -504,7 +504,10 @@ TEST_P(NoServer, AWindowAskedForEndsWithOneLineAndStatusOne) {
     if (GetParam().with_display) env.push_back({"DISPLAY", display_missing()});
     auto r = support::run(support::launch("wirecube", env));
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.errors.rfind("wirecube: window: cannot open a window", 0), 0u) << r.errors;
+    // A build without SDL has no window to try.
+    const char* line = CUBES_WITH_SDL ? "wirecube: window: cannot open a window"
+                                      : "wirecube: the window display is not part of this build\n";
+    EXPECT_EQ(r.errors.rfind(line, 0), 0u) << r.errors;
     EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
     EXPECT_EQ(r.errors.back(), '\n');
     EXPECT_EQ(r.output, "");
