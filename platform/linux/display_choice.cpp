@@ -1,6 +1,8 @@
 // Which display shows the run: the one CUBES_DISPLAY names, or else the first that can (a window
-// where there is a display server, the terminal on standard output, none).
+// where there is a display server, the terminal on standard output if it can show the picture,
+// none).
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include "platform/linux/modules.h"
@@ -35,14 +37,19 @@ std::unique_ptr<Display> open_display(std::string& error) {
     const char* w = std::getenv("WAYLAND_DISPLAY");
     if ((x && *x) || (w && *w))
         if (auto a = attempt(load_window_display(), "window")) return a;
-    if (isatty(STDOUT_FILENO))
+    // A terminal that cannot show the picture (TERM=dumb) is passed over, as none would be.
+    std::string terminal = "standard output not a terminal";
+    bool on_terminal = isatty(STDOUT_FILENO);
+    if (on_terminal) {
         if (auto a = attempt(make_terminal_display(), "terminal")) return a;
+        terminal = error;
+    }
     parts.display_silent = true;
     // Nothing to see and, unless told, no end: say so rather than run on in silence.
     if (!parts.recorder && !settings.frames_set)
-        say("nothing can show the picture (no display server, standard output not a terminal): "
-            "running unseen until Ctrl-C or input; CUBES_DISPLAY=terminal or CUBES_RECORD=turn.gif "
-            "shows it");
+        say("nothing can show the picture (no display server, " + terminal +
+            "): running unseen until Ctrl-C or input; " +
+            (on_terminal ? "" : "CUBES_DISPLAY=terminal or ") + "CUBES_RECORD=turn.gif shows it");
     return attempt(make_headless_display(), "headless");
 }
 

@@ -171,4 +171,70 @@ TEST(TerminalAbsent, OutputThatIsNotATerminalIsRefusedInOneLine) {
     EXPECT_EQ(r.output, "");
 }
 
+// What a pane received, raw, between the two marks the shell prints around a command.
+std::string between_marks(const std::string& raw) {
+    std::size_t b = raw.find("[begin]\r\n");
+    std::size_t e = raw.find("[end]\r\n", b);
+    if (b == std::string::npos || e == std::string::npos) return "no marks in: " + raw;
+    b += 9;
+    return raw.substr(b, e - b);
+}
+
+// A terminal that takes no cursor or colour controls (TERM=dumb), or one nothing names: the
+// automatic choice passes over it and not one byte goes to it; asked for by name, the terminal
+// display says why in one line.
+TEST(TerminalUnable, ADumbOrUnnamedTerminalIsPassedOverOrRefusedInOneLine) {
+    ASSERT_TRUE(tmux_present()) << "tmux is needed: tools/deps.sh test";
+    struct Case {
+        const char* env;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"TERM=dumb", "TERM=dumb takes no cursor or colour controls, which the picture needs"},
+        {"TERM=unknown", "TERM=unknown, so nothing says the terminal takes the cursor and colour "
+                         "controls the picture needs"},
+        {"-u TERM", "TERM is not set, so nothing says the terminal takes the cursor and colour "
+                    "controls the picture needs"}};
+    for (const Case& c : cases) {
+        for (const char* display : {"auto", "terminal"}) {
+            const std::string directory = support::temporary_directory("terminal_unable");
+            Tmux t(80, 24);
+            t.tmux("pipe-pane -o " + quoted("cat > " + quoted(directory + "/raw")));
+            t.line("cd " + quoted(directory) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+            // The marks are written in octal so that the typed command, echoed, never holds them.
+            t.line("printf '\\133begin]\\n'; env " + std::string(c.env) + " CUBES_DISPLAY=" +
+                   display + " CUBES_FRAMES=35 " + quoted(support::program_path("wirecube")) +
+                   " 2> errors; echo $? > exit_status; printf '\\133end]\\n'");
+            ASSERT_TRUE(wait_until([&] {
+                return read_text(directory + "/raw").find("[end]\r\n") != std::string::npos;
+            })) << t.capture(false);
+            std::string label = std::string(c.env) + ", " + display;
+            EXPECT_EQ(between_marks(read_text(directory + "/raw")), "") << label;
+            if (display == std::string("auto")) {
+                EXPECT_EQ(read_text(directory + "/exit_status"), "0\n") << label;
+                EXPECT_EQ(read_text(directory + "/errors"), "") << label;
+            } else {
+                EXPECT_EQ(read_text(directory + "/exit_status"), "1\n") << label;
+                EXPECT_EQ(read_text(directory + "/errors"),
+                          std::string("wirecube: terminal: ") + c.cause + "\n")
+                    << label;
+            }
+        }
+    }
+    // Unseen and endless, the run says why on one line, and what would show it.
+    const std::string directory = support::temporary_directory("terminal_unable_endless");
+    Tmux t(80, 24);
+    t.line("cd " + quoted(directory) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+    t.line("TERM=dumb " + quoted(support::program_path("wirecube")) +
+           " 2> errors; echo $? > exit_status");
+    ASSERT_TRUE(wait_until([&] { return !read_text(directory + "/errors").empty(); }));
+    t.tmux("send-keys C-c");
+    ASSERT_TRUE(wait_until([&] { return !read_text(directory + "/exit_status").empty(); }));
+    EXPECT_EQ(read_text(directory + "/exit_status"), "0\n");
+    EXPECT_EQ(read_text(directory + "/errors"),
+              "wirecube: nothing can show the picture (no display server, terminal: TERM=dumb "
+              "takes no cursor or colour controls, which the picture needs): running unseen until "
+              "Ctrl-C or input; CUBES_RECORD=turn.gif shows it\n");
+}
+
 } // namespace

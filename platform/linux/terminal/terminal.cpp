@@ -66,6 +66,21 @@ class Terminal final : public Display {
             error = "terminal: standard output is not a terminal";
             return false;
         }
+        // The picture is drawn with cursor and colour controls: a terminal that takes none
+        // would print every one of them as text.
+        const char* kind = std::getenv("TERM");
+        if (kind && !std::strcmp(kind, "dumb")) {
+            error = "terminal: TERM=dumb takes no cursor or colour controls, which the picture "
+                    "needs";
+            return false;
+        }
+        if (!kind || !*kind || !std::strcmp(kind, "unknown")) {
+            error = std::string("terminal: ") +
+                    (kind && *kind ? "TERM=unknown" : "TERM is not set") +
+                    ", so nothing says the terminal takes the cursor and colour controls the "
+                    "picture needs";
+            return false;
+        }
         // Room for a whole redraw of a large terminal, so the frames do not grow it one by one;
         // made before the terminal changes, as a failed allocation then changes nothing.
         buffer.reserve(std::size_t(1) << 18);
