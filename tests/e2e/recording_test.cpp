@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pty.h>
+#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 
 #include "tests/support/images.h"
 #include "tests/support/run.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -327,12 +329,68 @@ TEST(Progress, RecordingHeadlessShowsOneLineOfProgressOnATerminal) {
     auto t = on_terminal("wirecube", no_display(40, path), false);
     EXPECT_EQ(t.exit_status, 0) << t.write;
     EXPECT_EQ(rows(t.write), 1) << t.write;
-    EXPECT_NE(t.write.find("wirecube: recording " + path + ": 40 of 40 frames\r\n"),
-              std::string::npos)
-        << t.write;
+    // The path is longer than the terminal is wide: it loses its beginning.
+    std::size_t last = t.write.rfind('\r', t.write.size() - 3);
+    ASSERT_NE(last, std::string::npos) << t.write;
+    std::string line = t.write.substr(last + 1);
+    EXPECT_EQ(line.rfind("wirecube: recording ...", 0), 0u) << line;
+    EXPECT_TRUE(line.ends_with("/tour.gif: 40 of 40 frames\r\n")) << line;
+    EXPECT_LT(line.size() - 2, 80u) << line;
     // Not on a terminal, nothing is said.
     auto r = run(support::launch("wirecube", no_display(40, path)));
     EXPECT_EQ(r.errors, "");
+}
+
+// In a real terminal of any width, the line stays one line: shortened to fit, it is redrawn in
+// place however often.
+TEST(Progress, TheLineStaysOneLineWhateverTheTerminalsWidth) {
+    ASSERT_TRUE(support::tmux_present()) << "tmux is needed: tools/deps.sh test";
+    const std::string name = "a-turn-of-the-cube-recorded-on-a-terminal-too-narrow-for.raw";
+    ASSERT_EQ(name.size(), 60u);
+    struct Case {
+        int columns;
+        std::string line;
+    };
+    const Case cases[] = {{120, "wirecube: recording " + name + ": 140 of 140 frames"},
+                          // 79 columns: the path's last 37 characters.
+                          {80, "wirecube: recording ..." + name.substr(23) + ": 140 of 140 frames"},
+                          {40, "wirecube: 140 of 140 frames"},
+                          {20, "140 of 140 frames"},
+                          {12, "140"}};
+    for (const Case& c : cases) {
+        const std::string directory = support::temporary_directory("progress_width");
+        support::Tmux t(c.columns, 24);
+        t.line("cd " + support::quoted(directory) +
+               " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+        // Two seconds of recording, redrawn ten times a second; typed as one letter, so that the
+        // command itself fits the narrowest terminal.
+        t.line("export CUBES_DISPLAY=none CUBES_FRAMES=140 CUBES_RECORD=" + name +
+               " P=" + support::quoted(support::program_path("wirecube")));
+        t.line("r() { \"$P\"; echo $? > exit_status; }; clear");
+        // Cleared, the prompt alone at the top.
+        ASSERT_TRUE(support::wait_until([&] {
+            std::string screen = t.capture(false);
+            return screen.rfind("$\n", 0) == 0 || screen.rfind("$ \n", 0) == 0;
+        })) << t.capture(false);
+        t.line("r");
+        ASSERT_TRUE(support::wait_until([&] {
+            return !support::read_text(directory + "/exit_status").empty();
+        })) << t.capture(false);
+        EXPECT_EQ(support::read_text(directory + "/exit_status"), "0\n");
+        // The prompt comes back below the one line.
+        ASSERT_TRUE(support::wait_until([&] {
+            std::string screen = t.capture(false);
+            return screen.find("\n$ \n") != std::string::npos ||
+                   screen.find("\n$\n") != std::string::npos;
+        })) << t.capture(false);
+        std::vector<std::string> rows;
+        std::istringstream screen(t.capture(false));
+        for (std::string row; std::getline(screen, row);) {
+            while (!row.empty() && row.back() == ' ') row.pop_back();
+            if (!row.empty()) rows.push_back(row);
+        }
+        EXPECT_EQ(rows, (std::vector<std::string>{"$ r", c.line, "$"})) << c.columns << " columns";
+    }
 }
 
 TEST(Progress, AFailureIsToldOnALineOfItsOwn) {
