@@ -334,7 +334,7 @@ TEST(Progress, RecordingHeadlessShowsOneLineOfProgressOnATerminal) {
     ASSERT_NE(last, std::string::npos) << t.write;
     std::string line = t.write.substr(last + 1);
     EXPECT_EQ(line.rfind("wirecube: recording ...", 0), 0u) << line;
-    EXPECT_TRUE(line.ends_with("/tour.gif: 40 of 40 frames\r\n")) << line;
+    EXPECT_TRUE(line.ends_with("/turn.gif: 40 of 40 frames\r\n")) << line;
     EXPECT_LT(line.size() - 2, 80u) << line;
     // Not on a terminal, nothing is said.
     auto r = run(support::launch("wirecube", no_display(40, path)));
