@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "tests/support/golden.h"
 #include "tests/support/images.h"
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
@@ -438,6 +439,28 @@ TEST(MakeRun, HeadlessItRecordsAFullTurnAsAGif) {
     support::Gif g = support::read_gif(directory + "/facecube.gif");
     ASSERT_EQ(g.error, "");
     EXPECT_EQ(g.images.size(), 180u);
+}
+
+// On a terminal that cannot show the picture, make run records the turn as it does with none.
+TEST(MakeRun, OnADumbTerminalItRecordsAFullTurn) {
+    ASSERT_TRUE(support::tmux_present()) << "tmux is needed: tools/deps.sh test";
+    std::string source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+    std::string directory = support::temporary_directory("make_run_dumb");
+    fs::create_symlink(support::program_path("wirecube"), directory + "/wirecube");
+    support::Tmux t(80, 24);
+    t.line("cd " + support::quoted(directory) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+    t.line("TERM=dumb CUBES_RUN_FORMAT=raw " + support::quoted(source + "/tools/run.sh") + " . " +
+           "wirecube; echo $? > exit_status");
+    ASSERT_TRUE(support::wait_until([&] {
+        return !support::read_text(directory + "/exit_status").empty();
+    })) << t.capture(false);
+    EXPECT_EQ(support::read_text(directory + "/exit_status"), "0\n");
+    auto raw = support::read_file(directory + "/wirecube.raw");
+    EXPECT_EQ(raw.size(), 360 * image_size);
+    EXPECT_TRUE(support::check_golden("wirecube", raw));
+    EXPECT_NE(t.capture(false).find("No display server and no terminal that can show it: recorded"),
+              std::string::npos)
+        << t.capture(false);
 }
 
 } // namespace
