@@ -15,12 +15,14 @@ std::uint16_t maxy;
 
 namespace {
 
-// The row fill as written, for spans the filler knows to lie in the frame. Kept apart from the
+// The row fill as written, for spans the filler knows to lie in the frame: there the 16-bit
+// ends are the 32-bit ones, and the frame's address is the caller's, read once per polygon
+// (for all the compiler knows a byte stored could be the pointer itself). Kept apart from the
 // cut below: knowing the span's bound, the compiler would trade the library's block fill for
 // a string instruction that starts slowly on the short runs of a face.
-void remplit(std::int16_t x1, std::int16_t x2, std::int16_t y, std::uint8_t coul) {
+void remplit(std::uint8_t* image, int x1, int x2, int y, std::uint8_t coul) {
     if (x2 <= x1) return;
-    std::memset(virtuel + (y << 8) + (y << 6) + x1, coul, std::size_t(x2 - x1));
+    std::memset(image + (y << 8) + (y << 6) + x1, coul, std::size_t(x2 - x1));
 }
 
 } // namespace
@@ -30,7 +32,7 @@ void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::uint8_t coul) 
     if (y < 0 || y >= hauteur_ecran) return;
     if (x1 < 0) x1 = 0;
     if (x2 > largeur_ecran) x2 = largeur_ecran;
-    remplit(x1, x2, y, coul);
+    remplit(virtuel, x1, x2, y, coul);
 }
 
 void Swap(float& x, float& y) {
@@ -135,6 +137,87 @@ void scan(float x1, float y1, float x2, float y2) {
 
 namespace {
 
+// One edge of a side of the polygon, made ready as scan makes it: its x on its first row, its
+// step, and the row below its last.
+struct _cote {
+    double x;
+    double Xinc;
+    std::int16_t bas;
+};
+
+// The edge from its upper end haut down to its lower end bas, the two on different rows.
+void prepare_cote(const _2D& haut, const _2D& bas, _cote& c) {
+    float x1 = haut.x, y1 = haut.y, x2 = bas.x, y2 = bas.y;
+    c.Xinc = (double(x2) - double(x1)) / (double(y2) - double(y1));
+    c.x = double(x1) + c.Xinc;
+    c.bas = bas.y;
+}
+
+std::int16_t suivant(std::int16_t i, std::int16_t nbcotes) {
+    return std::int16_t(i + 1 < nbcotes ? i + 1 : 0);
+}
+
+std::int16_t precedent(std::int16_t i, std::int16_t nbcotes) {
+    return std::int16_t(i > 0 ? i - 1 : nbcotes - 1);
+}
+
+// True when the outline runs down from its first topmost point haut to a point bas and back up
+// to haut, never the other way: it is then two sides from haut to bas, and each row between them
+// is crossed by one edge of each side, the horizontal edges crossing none.
+bool deux_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t& haut, std::int16_t& bas) {
+    haut = 0;
+    for (std::int16_t i = 1; i < nbcotes; i++)
+        if (l[i].y < l[haut].y) haut = i;
+    std::int16_t i = haut;
+    while (suivant(i, nbcotes) != haut && l[suivant(i, nbcotes)].y >= l[i].y)
+        i = suivant(i, nbcotes);
+    bas = i;
+    while (i != haut && l[suivant(i, nbcotes)].y <= l[i].y) i = suivant(i, nbcotes);
+    return i == haut;
+}
+
+// The edge walk for a polygon of two sides in the frame. Each edge is walked from its upper end
+// down with its own additions, as scan walks it, so it records the same x on each row; but the
+// two sides are walked together, one row of each at a time, so that the additions of one side
+// need not wait for those of the other. Each row gets the two x that cross it, the smaller on
+// the left: what scan leaves there, as the reset values lie beyond every x in the frame.
+void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::int16_t bas) {
+    std::int16_t y = l[haut].y;
+    std::int16_t fin = l[bas].y;
+    miny = std::uint16_t(y);
+    maxy = std::uint16_t(fin);
+    std::int16_t ia = haut, ib = haut; // the upper ends of the edges in hand on each side
+    _cote a = {0.0, 0.0, y}, b = {0.0, 0.0, y};
+    while (y < fin) {
+        while (a.bas == y) {
+            std::int16_t j = suivant(ia, nbcotes);
+            if (l[j].y > l[ia].y) prepare_cote(l[ia], l[j], a);
+            ia = j;
+        }
+        while (b.bas == y) {
+            std::int16_t j = precedent(ib, nbcotes);
+            if (l[j].y > l[ib].y) prepare_cote(l[ib], l[j], b);
+            ib = j;
+        }
+        std::int16_t jusque = a.bas < b.bas ? a.bas : b.bas;
+        double xa = a.x, xb = b.x;
+        for (; y < jusque; y++) {
+            std::int32_t ga = std::int32_t(xa), gb = std::int32_t(xb);
+            if (ga <= gb) {
+                scanline[y].gauche = ga;
+                scanline[y].droite = gb;
+            } else {
+                scanline[y].gauche = gb;
+                scanline[y].droite = ga;
+            }
+            xa = xa + a.Xinc;
+            xb = xb + b.Xinc;
+        }
+        a.x = xa;
+        b.x = xb;
+    }
+}
+
 void reinitialise() {
     miny = 200;
     maxy = 0;
@@ -180,18 +263,25 @@ void dessine_poly(_2D* listesommet, std::int16_t nbcotes, std::uint8_t coul) {
         poly_hors_cadre(listesommet, nbcotes, coul);
         return;
     }
-    _2D* ptrcour = listesommet;
-    _2D* ptrsuiv = listesommet + 1;
-    for (std::int16_t i = 1; i < nbcotes; i++) {
+    std::int16_t haut, bas;
+    if (deux_cotes(listesommet, nbcotes, haut, bas)) {
+        if (listesommet[bas].y == listesommet[haut].y) return; // every point on one row
+        parcourt_cotes(listesommet, nbcotes, haut, bas);
+    } else {
+        _2D* ptrcour = listesommet;
+        _2D* ptrsuiv = listesommet + 1;
+        for (std::int16_t i = 1; i < nbcotes; i++) {
+            scan(ptrcour->x, ptrcour->y, ptrsuiv->x, ptrsuiv->y);
+            ptrcour++;
+            ptrsuiv++;
+        }
+        ptrsuiv = listesommet;
         scan(ptrcour->x, ptrcour->y, ptrsuiv->x, ptrsuiv->y);
-        ptrcour++;
-        ptrsuiv++;
     }
-    ptrsuiv = listesommet;
-    scan(ptrcour->x, ptrcour->y, ptrsuiv->x, ptrsuiv->y);
-    for (std::uint16_t y = miny; y < maxy; y++)
-        remplit(std::int16_t(scanline[y].gauche), std::int16_t(scanline[y].droite), std::int16_t(y),
-                coul);
+    std::uint8_t* const image = virtuel;
+    int fin = maxy;
+    for (int y = miny; y < fin; y++)
+        remplit(image, scanline[y].gauche, scanline[y].droite, y, coul);
 }
 
 } // namespace cubes

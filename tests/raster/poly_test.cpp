@@ -74,6 +74,18 @@ TEST_P(Polygon, FillsTheSameListedTheOtherWayRound) {
     check(frame, GetParam());
 }
 
+// The outline is the same whichever of its points the list starts from.
+TEST_P(Polygon, FillsTheSameStartedFromAnyPoint) {
+    for (std::size_t first = 1; first < GetParam().points.size(); first++) {
+        GuardedFrame frame(background_colour);
+        std::vector<_2D> points = GetParam().points;
+        std::rotate(points.begin(), points.begin() + long(first), points.end());
+        fills(points);
+        SCOPED_TRACE("starting from point " + std::to_string(first));
+        check(frame, GetParam());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Case, Polygon,
     testing::Values(
@@ -109,6 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
                  200,
                  [](int y) {
                      return y < 10 ? std::pair{0, 20} : nothing(y);
+                 }},
+        // A notch in a side: each row still runs from one side to the other.
+        PolyCase{"notch_in_a_side",
+                 {{0, 0}, {20, 0}, {10, 5}, {20, 10}, {0, 10}},
+                 150,
+                 [](int y) {
+                     if (y < 5) return std::pair{0, 18 - 2 * y};
+                     if (y < 10) return std::pair{0, 2 * y + 2};
+                     return nothing(y);
+                 }},
+        // Two sides that cross between rows 5 and 6: the left end is whichever x is smaller.
+        PolyCase{"sides_that_cross",
+                 {{0, 0}, {10, 5}, {0, 10}, {10, 10}},
+                 39,
+                 [](int y) {
+                     if (y < 5) return std::pair{y + 1, 2 * (y + 1)};
+                     if (y < 6) return std::pair{y + 1, 18 - 2 * y};
+                     if (y < 10) return std::pair{18 - 2 * y, y + 1};
+                     return nothing(y);
                  }},
         // The sloping edge's x is carried by repeated addition: on row 9 it is just below 1.
         PolyCase{"accumulated_error_empty", {{0, 0}, {1, 10}, {0, 10}}, 0, nothing},

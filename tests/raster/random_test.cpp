@@ -183,6 +183,42 @@ TEST(RandomPoly, InsideTheFrameItIsAlsoTheUnboundedFiller) {
     }
 }
 
+// Inside the frame the filler also leaves the span table and the row bounds of the filler as
+// written, whichever way it walks the edges. Few points, often on shared rows, so that outlines
+// of two sides, flat tops and bottoms, sides that cross and outlines that are not two sides all
+// come up.
+TEST(RandomPoly, InsideTheFrameItLeavesTheTableAndBoundsAsWritten) {
+    Draw t(1993);
+    GuardedFrame drawn;
+    Image written;
+    int compared_rows = 0;
+    for (int n = 0; n < 50000; n++) {
+        _2D points[7];
+        int nb = t.between(1, 7);
+        int rows = t.between(0, 1) ? 200 : 6; // a few rows make points share them
+        for (int i = 0; i < nb; i++)
+            points[i] = {t.coordinate(0, 320), std::int16_t(t.between(0, rows) * (200 / rows))};
+        drawn.fills(0);
+        written.fills(0);
+        _2D copy[7];
+        std::copy(points, points + nb, copy);
+        cubes::dessine_poly(copy, std::int16_t(nb), 9);
+        support::poly_as_written(written.data(), points, nb, 9);
+        support::WrittenTable expected = support::table_as_written();
+        ASSERT_EQ(cubes::miny, expected.first_row) << describe(points, nb);
+        ASSERT_EQ(cubes::maxy, expected.end_row) << describe(points, nb);
+        for (int y = 0; y < 200; y++) {
+            ASSERT_EQ(cubes::scanline[y].gauche, expected.left[y])
+                << y << " " << describe(points, nb);
+            ASSERT_EQ(cubes::scanline[y].droite, expected.right[y])
+                << y << " " << describe(points, nb);
+        }
+        ASSERT_EQ(drawn.difference(written.data()), -1) << describe(points, nb);
+        compared_rows += expected.end_row > expected.first_row;
+    }
+    EXPECT_GT(compared_rows, 40000); // most polygons cover rows, so the tables say something
+}
+
 // scan on its own takes any floats: NaN, infinities, reals far beyond 16 bits. It must keep
 // to the span table and convert nothing out of range (the sanitizer build watches both), and
 // record the edge where the filler will look: the row bounds are the edge's top and bottom

@@ -135,7 +135,7 @@ struct Span {
     std::int32_t gauche, droite;
 };
 
-Span table_as_written[200];
+Span rows_as_written[200];
 std::uint16_t miny_as_written, maxy_as_written;
 
 void scan_as_written(float x1, float y1, float x2, float y2) {
@@ -146,8 +146,8 @@ void scan_as_written(float x1, float y1, float x2, float y2) {
     if (miny_as_written > y1) miny_as_written = std::uint16_t(y1);
     if (maxy_as_written < y2) maxy_as_written = std::uint16_t(y2);
     for (std::int16_t y = std::int16_t(y1); y < y2; y++) {
-        if (table_as_written[y].gauche > x) table_as_written[y].gauche = std::int32_t(x);
-        if (table_as_written[y].droite < x) table_as_written[y].droite = std::int32_t(x);
+        if (rows_as_written[y].gauche > x) rows_as_written[y].gauche = std::int32_t(x);
+        if (rows_as_written[y].droite < x) rows_as_written[y].droite = std::int32_t(x);
         x = x + Xinc;
     }
 }
@@ -158,16 +158,27 @@ void poly_as_written(std::uint8_t* image, const cubes::_2D* points, int nbcotes,
                      std::uint8_t coul) {
     miny_as_written = 200;
     maxy_as_written = 0;
-    for (auto& s : table_as_written) s = {32000, -32000};
+    for (auto& s : rows_as_written) s = {32000, -32000};
     if (nbcotes < 1) return; // the closing edge of a lone first point is horizontal
     for (int i = 1; i < nbcotes; i++)
         scan_as_written(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
     scan_as_written(points[nbcotes - 1].x, points[nbcotes - 1].y, points[0].x, points[0].y);
     for (std::uint16_t y = miny_as_written; y < maxy_as_written; y++) {
-        std::int16_t x1 = std::int16_t(table_as_written[y].gauche);
-        std::int16_t x2 = std::int16_t(table_as_written[y].droite);
+        std::int16_t x1 = std::int16_t(rows_as_written[y].gauche);
+        std::int16_t x2 = std::int16_t(rows_as_written[y].droite);
         if (x2 > x1) std::memset(image + (y << 8) + (y << 6) + x1, coul, std::size_t(x2 - x1));
     }
+}
+
+WrittenTable table_as_written() {
+    WrittenTable t;
+    for (int y = 0; y < 200; y++) {
+        t.left[y] = rows_as_written[y].gauche;
+        t.right[y] = rows_as_written[y].droite;
+    }
+    t.first_row = miny_as_written;
+    t.end_row = maxy_as_written;
+    return t;
 }
 
 namespace {

@@ -36,6 +36,13 @@ std::vector<Pixel> line_pixels(int x1, int y1, int x2, int y2);
 // The polygon filler as written: a 200-row span table, 16-bit unsigned row bounds, one block
 // fill per row. Every point must lie in 0..320 x 0..200.
 void poly_as_written(std::uint8_t* image, const cubes::_2D* points, int nbcotes, std::uint8_t coul);
+// The span table, one left and one right end a row, and the row bounds that poly_as_written
+// left for its last polygon.
+struct WrittenTable {
+    std::int32_t left[200], right[200];
+    std::uint16_t first_row, end_row;
+};
+WrittenTable table_as_written();
 // The same filler with a span table for every row a 16-bit point can reach and no clipping,
 // its fill seen through the 320x200 window.
 void poly_unbounded(std::uint8_t* image, const cubes::_2D* points, int nbcotes, std::uint8_t coul);
