@@ -25,12 +25,20 @@ void copie_matrice(ligne_matrice* source, ligne_matrice* dest) {
         for (int j = 0; j < 4; j++) dest[i][j] = source[i][j];
 }
 
+// Each element is its four products added in order in double precision, rounded once. The
+// factors are widened once each rather than once per product: dest is neither factor, so
+// nothing read is written meanwhile, and the compiler may then form two elements of a row at a
+// time, each with the same operations as alone.
 void mult_matrice(ligne_matrice* m1, ligne_matrice* m2, ligne_matrice* dest) {
-    for (int i = 0; i < 4; i++)
+    double b[4][4];
+    for (int k = 0; k < 4; k++)
+        for (int j = 0; j < 4; j++) b[k][j] = double(m2[k][j]);
+    for (int i = 0; i < 4; i++) {
+        double a0 = double(m1[i][0]), a1 = double(m1[i][1]), a2 = double(m1[i][2]),
+               a3 = double(m1[i][3]);
         for (int j = 0; j < 4; j++)
-            dest[i][j] =
-                float(double(m1[i][0]) * double(m2[0][j]) + double(m1[i][1]) * double(m2[1][j]) +
-                      double(m1[i][2]) * double(m2[2][j]) + double(m1[i][3]) * double(m2[3][j]));
+            dest[i][j] = float(a0 * b[0][j] + a1 * b[1][j] + a2 * b[2][j] + a3 * b[3][j]);
+    }
 }
 
 void ident_matrice(ligne_matrice* m) {
