@@ -1,13 +1,12 @@
-// When the program must end at once: a crash, no memory left, or a second ending signal. Only
-// async-signal-safe calls, waiting for nothing: the screen given back, one line on what is left
-// of the recording, and the end.
+// The paths that end the program at once: a crash, no memory left, a second ending signal. Each
+// runs the clean-ups registered (last_resort.h), says its line and ends; the stand-in's own
+// clean-up, registered before any other, gives the screen back.
 #include <csignal>
 #include <cstring>
 #include <new>
 #include <unistd.h>
 
 #include "platform/linux/last_resort.h"
-#include "platform/linux/output_file.h"
 #include "platform/linux/run.h"
 
 namespace pc::standin {
@@ -18,20 +17,18 @@ namespace {
 // given the screen back.
 Display* volatile emergency_display = nullptr;
 
-// A fault in the program or a library (a crash, an abort): the screen is given back, the
-// recording in progress removed, the fault named on one line, and the process ends by it as
-// it would have, core dump and all.
-void on_crash(int s) {
+void give_screen_back(Ending) {
     if (Display* a = emergency_display) a->emergency();
-    remove_temporary_in_emergency();
-    end_progress_line_in_emergency();
-    write_without_waiting(STDERR_FILENO, name.escaped, name.size);
-    const char* words = ": ended by a fault in the program or a library it uses (SIG";
-    write_without_waiting(STDERR_FILENO, words, std::strlen(words));
+}
+
+// A fault in the program or a library (a crash, an abort): the clean-ups run (the recording in
+// progress removed), the fault is named on one line, and the process ends by it as it would
+// have, core dump and all.
+void on_crash(int s) {
+    clean_up_in_emergency(Ending::fault);
     const char* abbreviation = sigabbrev_np(s);
-    if (abbreviation)
-        write_without_waiting(STDERR_FILENO, abbreviation, std::strlen(abbreviation));
-    write_without_waiting(STDERR_FILENO, ")\n", 2);
+    say_in_emergency("ended by a fault in the program or a library it uses (SIG",
+                     abbreviation ? abbreviation : "", ")\n");
     // The handler is the default one again (SA_RESETHAND): raised once more, or the fault met
     // again on return, it ends the process.
     raise(s);
@@ -39,9 +36,11 @@ void on_crash(int s) {
 
 // No memory left, for the program or a library it calls through operator new: nothing more may
 // be allocated, so the run ends as from a signal, leaving no recording behind.
-[[noreturn]] void out_of_memory() { end_at_once(1, "out of memory\n", false); }
+[[noreturn]] void out_of_memory() { end_at_once(1, Ending::out_of_memory, "out of memory\n"); }
 
 } // namespace
+
+void prepare_emergencies() { at_emergency(give_screen_back); }
 
 void emergency_display_is(Display* display) { emergency_display = display; }
 
@@ -56,26 +55,9 @@ void arm_crashes() {
         sigaction(s, &sa, nullptr);
 }
 
-// keep_recording: a second signal keeps what was recorded so far and says where; no memory left
-// keeps nothing and names the cause.
-void end_at_once(int status, const char* cause, bool keep_recording) {
-    if (Display* a = emergency_display) a->emergency();
-    // A progress line in the way is ended first.
-    end_progress_line_in_emergency();
-    std::size_t n = name.size;
-    char prefix[sizeof name.escaped + 2];
-    std::memcpy(prefix, name.escaped, n);
-    prefix[n++] = ':';
-    prefix[n++] = ' ';
-    if (keep_recording) {
-        tell_output_in_emergency(STDERR_FILENO, prefix, n);
-    } else {
-        remove_temporary_in_emergency();
-        if (cause) {
-            write_without_waiting(STDERR_FILENO, prefix, n);
-            write_without_waiting(STDERR_FILENO, cause, std::strlen(cause));
-        }
-    }
+void end_at_once(int status, Ending why, const char* cause) {
+    clean_up_in_emergency(why);
+    if (cause) say_in_emergency(cause);
     _exit(status);
 }
 

@@ -56,6 +56,7 @@ void guard_standard_streams() {
 void start() {
     guard_standard_streams();
     take_program_name();
+    prepare_emergencies();
     arm_out_of_memory();
     display_lost = end_without_display;
     std::string error;

@@ -1,28 +1,28 @@
 // What the stand-in says, on stderr under the program's name. While a terminal may be in graphics
 // use for the run, what is to be said is kept until the screen is given back.
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "platform/common/showable.h"
+#include "platform/linux/last_resort.h"
 #include "platform/linux/run.h"
 
 namespace pc::standin {
 
-ProgramName name;
-
 namespace {
 std::vector<std::string> kept; // said once the screen is given back
-}
+// The program's name as messages show it, escaped.
+std::string name;
+} // namespace
 
 void take_program_name() {
-    std::string n = showable(program_invocation_short_name);
-    if (n.size() + 3 > sizeof name.escaped) n.resize(sizeof name.escaped - 3);
-    std::memcpy(name.escaped, n.c_str(), n.size() + 1);
-    name.size = n.size();
+    name = showable(program_invocation_short_name);
+    // Cut as the emergency lines hold it, so that every line names the program alike.
+    if (name.size() > longest_emergency_name) name.resize(longest_emergency_name);
+    name_emergency_lines(name.data(), name.size());
 }
 
-const char* program_name() { return name.size ? name.escaped : program_invocation_short_name; }
+const char* program_name() { return name.empty() ? program_invocation_short_name : name.c_str(); }
 
 void say(const std::string& line) {
     std::fprintf(stderr, "%s: %s\n", program_name(), without_controls(line).c_str());

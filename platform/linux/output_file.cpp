@@ -26,7 +26,6 @@ namespace {
 // complete. Outputs are written one at a time, so one slot serves.
 char temporary_in_progress[PATH_MAX + 16];
 char note_in_progress[2 * PATH_MAX + 256];
-std::size_t note_size = 0;
 volatile std::sig_atomic_t descriptor_in_progress = -1;
 // The buffer of the output in progress: its first `buffered` bytes go at `buffered_at` in the
 // file. Published in an order that keeps them true whenever a signal looks.
@@ -48,8 +47,7 @@ void note_output(int fd, const std::string& temporary, const std::string& note) 
         temporary_valid = 1;
     }
     if (!note.empty() && note.size() < sizeof note_in_progress) {
-        std::memcpy(note_in_progress, note.data(), note.size());
-        note_size = note.size();
+        std::memcpy(note_in_progress, note.c_str(), note.size() + 1);
         note_valid = 1;
     }
 }
@@ -155,13 +153,15 @@ mode_t take_place(int fd, const std::string& path, const struct stat* old) {
     return mode;
 }
 
-} // namespace
-
-void remove_temporary_in_emergency() {
+// When nothing half-made is kept: the temporary file being written is removed, if any.
+void remove_temporary() {
     if (temporary_valid) unlink(temporary_in_progress);
 }
 
-void tell_output_in_emergency(int fd, const char* prefix, std::size_t prefix_size) {
+// When what was recorded so far is kept: one line saying what is left of the output being
+// written, the temporary file kept under its own name, or an output written directly that is
+// cut short. Nothing when no output is in progress; an empty temporary file is removed instead.
+void tell_output() {
     if (!note_valid) return;
     if (temporary_valid) {
         int output = descriptor_in_progress;
@@ -180,9 +180,18 @@ void tell_output_in_emergency(int fd, const char* prefix, std::size_t prefix_siz
             return;
         }
     }
-    write_without_waiting(fd, prefix, prefix_size);
-    write_without_waiting(fd, note_in_progress, note_size);
+    say_in_emergency(note_in_progress);
 }
+
+// The output's clean-up for a program ending at once.
+void leave_output(Ending why) {
+    if (why == Ending::second_signal)
+        tell_output();
+    else
+        remove_temporary();
+}
+
+} // namespace
 
 OutputFile::~OutputFile() { abandon(); }
 
@@ -198,6 +207,7 @@ bool OutputFile::fail(const char* what, int code, std::string& error, const char
 }
 
 bool OutputFile::open(const std::string& path, std::string& error) {
+    at_emergency(leave_output);
     abandon();
     path_ = path;
     // What the name leads to is looked at through the descriptor opened, not the name, so that

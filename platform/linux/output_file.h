@@ -48,12 +48,4 @@ class OutputFile {
     std::size_t used_ = 0;
 };
 
-// For a program ending at once, using async-signal-safe calls only, and waiting for nothing.
-// Removes the temporary file being written, if any (when nothing of it is worth keeping).
-void remove_temporary_in_emergency();
-// Writes, after the prefix, one line saying what is left of the output being written: the
-// temporary file kept under its own name, or an output written directly that is cut short.
-// Nothing when no output is in progress; an empty temporary file is removed instead.
-void tell_output_in_emergency(int fd, const char* prefix, std::size_t prefix_size);
-
 } // namespace pc

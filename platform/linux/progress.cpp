@@ -59,11 +59,16 @@ void compose(const char* counts, const char* recorded) {
     shown = size;
 }
 
+// The line a program ending at once cuts short is ended first.
+void end_line_in_emergency(Ending) {
+    if (line_open) write_without_waiting(STDERR_FILENO, "\n", 1);
+}
 } // namespace
 
 void find_where_progress_goes() {
     stderr_terminal = isatty(STDERR_FILENO);
     if (stderr_terminal) line.reserve(2 * (parts.recording_shown.size() + 1024));
+    at_emergency(end_line_in_emergency);
 }
 
 void progress(bool final_one) {
@@ -88,10 +93,6 @@ void progress(bool final_one) {
 void end_progress_line() {
     if (line_open) std::fputc('\n', stderr);
     line_open = false;
-}
-
-void end_progress_line_in_emergency() {
-    if (line_open) write_without_waiting(STDERR_FILENO, "\n", 1);
 }
 
 } // namespace pc::standin

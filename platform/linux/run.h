@@ -20,6 +20,7 @@
 #include "platform/common/settings.h"
 #include "platform/linux/clock.h"
 #include "platform/linux/display.h"
+#include "platform/linux/last_resort.h"
 #include "platform/linux/recorder.h"
 
 namespace pc::standin {
@@ -70,12 +71,7 @@ void start();
 void stop();
 
 // messages.cpp
-// The program's name as messages show it, escaped, and ready for a signal handler.
-struct ProgramName {
-    char escaped[512];
-    std::size_t size = 0;
-};
-extern ProgramName name;
+// The program's name as messages show it, escaped once, for the emergency lines too.
 void take_program_name();
 const char* program_name();
 // Said at once, on stderr.
@@ -99,12 +95,12 @@ void start_schedule(double refresh, clock::time_point origin);
 bool refresh_to_wait_for(clock::time_point now, clock::time_point& deadline);
 
 // progress.cpp
+// Asks once whether stderr is a terminal, and registers the line's emergency clean-up.
 void find_where_progress_goes();
 // The progress line brought up to date (at most ten times a second), or completed.
 void progress(bool final_one);
 // A progress line cut short is ended, so that what follows has a line of its own.
 void end_progress_line();
-void end_progress_line_in_emergency();
 
 // signals.cpp
 // restart: whether a signal lets an interrupted system call go on.
@@ -112,10 +108,13 @@ void arm_signals(bool restart);
 void attend_job_control();
 
 // emergency.cpp
+// Registers the screen's clean-up, before any other registers its own.
+void prepare_emergencies();
 void arm_out_of_memory();
 void arm_crashes();
 // The display the emergency gives the screen back from: null while none holds it.
 void emergency_display_is(Display* display);
-[[noreturn]] void end_at_once(int status, const char* cause, bool keep_recording);
+// The clean-ups run, the cause said on one line if any, and the end with that status.
+[[noreturn]] void end_at_once(int status, Ending why, const char* cause = nullptr);
 
 } // namespace pc::standin

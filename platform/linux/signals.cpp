@@ -23,7 +23,7 @@ void on_signal(int s, siginfo_t* info, void*) {
     if (s == SIGXFSZ && info && info->si_code == SI_USER && info->si_pid == getpid()) return;
     if (signals.received || signals.stopping) {
         if (s == SIGHUP) return;
-        end_at_once(128 + s, nullptr, true);
+        end_at_once(128 + s, Ending::second_signal);
     }
     signals.received = s;
 }
