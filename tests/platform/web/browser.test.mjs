@@ -10,8 +10,8 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  fingerprint, goldenDigests, launchBrowser, linuxFrames, linuxRefusal, openPage, painted, publishedPalette,
-  programs, serveSite, waitForState,
+  fingerprint, goldenDigests, linuxFrames, linuxRefusal, openPage, painted, publishedPalette,
+  programs, serveSite, setUp, tearDown, waitForState,
 } from './support.mjs';
 
 const fullTurn = 360;
@@ -20,16 +20,12 @@ const reference = {}; // program -> fingerprints of its first 360 frames on Linu
 
 before(async () => {
   palette = publishedPalette();
-  [browser, site] = await Promise.all([launchBrowser(), serveSite()]);
-  await Promise.all(programs.map(async (program) => {
+  ({ browser, site } = await setUp(() => Promise.all(programs.map(async (program) => {
     reference[program] = (await linuxFrames(program, fullTurn)).map((f) => fingerprint(f, palette));
-  }));
+  }))));
 });
 
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+after(tearDown);
 
 let blankScreen;
 const blank = () => (blankScreen ??= fingerprint(new Uint8Array(320 * 200), palette));
@@ -229,8 +225,10 @@ describe('the site', () => {
       process.env.CUBES_WEB_SITE], { stdio: ['ignore', 'pipe', 'ignore'] }); // no request log
     const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
     try {
+      // Its first line, or its end if it ends without one.
       let said = '';
-      await new Promise((resolve) => server.stdout.on('data', (chunk) => (said += chunk).includes('\n') && resolve()));
+      await Promise.race([exited, new Promise((resolve) =>
+        server.stdout.on('data', (chunk) => (said += chunk).includes('\n') && resolve()))]);
       const url = said.match(/ at (http:\/\/127\.0\.0\.1:\d+\/) \(Ctrl-C stops\)/)?.[1];
       assert.ok(url, `the address printed: ${JSON.stringify(said)}`);
       const wasm = await fetch(`${url}wirecube.wasm`);
@@ -315,6 +313,7 @@ describe('serving', () => {
     const copy = mkdtempSync(join(tmpdir(), 'cubes-site-'));
     const server = spawn('python3', [fileURLToPath(new URL('../../../tools/serve.py', import.meta.url)), copy],
       { stdio: ['ignore', 'pipe', 'ignore'] });
+    const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
     try {
       cpSync(process.env.CUBES_WEB_SITE, copy, { recursive: true });
       const script = join(copy, 'wirecube.js');
@@ -325,9 +324,12 @@ describe('serving', () => {
       };
       const day = 24 * 3600;
       build(1, Date.now() / 1000 - day); // built yesterday
+      // Its first line, or its end if it ends without one.
       let said = '';
-      await new Promise((resolve) => server.stdout.on('data', (chunk) => (said += chunk).includes('\n') && resolve()));
-      const url = said.match(/ at (http:\/\/127\.0\.0\.1:\d+\/)/)[1];
+      await Promise.race([exited, new Promise((resolve) =>
+        server.stdout.on('data', (chunk) => (said += chunk).includes('\n') && resolve()))]);
+      const url = said.match(/ at (http:\/\/127\.0\.0\.1:\d+\/)/)?.[1];
+      assert.ok(url, `the address printed: ${JSON.stringify(said)}`);
       const { page, close } = await openPage(browser, `${url}wirecube.html?frames=1&refresh=0`);
       await waitForState(page, 'ended');
       assert.equal(await page.evaluate(() => window.__build), 1);

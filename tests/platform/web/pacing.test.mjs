@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  fingerprint, launchBrowser, linuxFrames, openPage, painted, publishedPalette, serveSite, states,
+  fingerprint, linuxFrames, openPage, painted, publishedPalette, setUp, states, tearDown,
   vgaRefreshHz, waitForState,
 } from './support.mjs';
 
@@ -13,15 +13,13 @@ let browser, site, reference, blank;
 
 before(async () => {
   const palette = publishedPalette();
-  [browser, site] = await Promise.all([launchBrowser(), serveSite()]);
-  reference = (await linuxFrames('facecube', 140)).map((f) => fingerprint(f, palette));
   blank = fingerprint(new Uint8Array(320 * 200), palette);
+  ({ browser, site } = await setUp(async () => {
+    reference = (await linuxFrames('facecube', 140)).map((f) => fingerprint(f, palette));
+  }));
 });
 
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+after(tearDown);
 
 describe('pacing', () => {
   const period = 1000 / vgaRefreshHz;

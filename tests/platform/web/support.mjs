@@ -3,7 +3,7 @@
 // fingerprint of every picture painted on it.
 import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -25,14 +25,49 @@ const types = {
 };
 
 // Debian's Chromium, or the one CUBES_CHROMIUM names.
-export const launchBrowser = () =>
-  chromium.launch({ executablePath: process.env.CUBES_CHROMIUM || '/usr/bin/chromium' });
+async function launchBrowser() {
+  const executablePath = process.env.CUBES_CHROMIUM || '/usr/bin/chromium';
+  try {
+    return await chromium.launch({ executablePath });
+  } catch (failure) {
+    throw new Error(`Chromium (${executablePath}) did not start: ${failure.message.split('\n')[0]}` +
+      ' (tools/deps.sh test installs it; CUBES_CHROMIUM names another)');
+  }
+}
+
+// What a test file's setup has opened, closed by tearDown in the opposite order.
+const opened = [];
+
+// The setup of a test file: the site served on this machine and headless Chromium, with
+// whatever else the file needs (prepare) done meanwhile. The plain checks come first, so that a
+// site not built stops the file before Chromium starts; a setup that fails closes whatever it
+// opened and fails with one line saying what is missing, instead of leaving Chromium open (and
+// the test running) until ctest's time is up.
+export async function setUp(prepare = async () => {}) {
+  try {
+    const site = await serveSite();
+    opened.push(() => site.close());
+    const [launched, prepared] = await Promise.allSettled([launchBrowser(), prepare()]);
+    if (launched.status === 'fulfilled') opened.push(() => launched.value.close());
+    for (const outcome of [launched, prepared]) if (outcome.status === 'rejected') throw outcome.reason;
+    return { browser: launched.value, site };
+  } catch (failure) {
+    await tearDown();
+    throw new Error(`setup failed: ${failure.message}`, { cause: failure });
+  }
+}
+
+// Closes what setUp opened; for the file's after hook, and run by setUp itself when it fails.
+export async function tearDown() {
+  while (opened.length) await opened.pop()();
+}
 
 // Serves the site folder on 127.0.0.1, on a free port, with extra pages by path if given (a
 // path given as null is missing); resolves to its address.
 export async function serveSite(folder = siteDir, extra = {}) {
   if (!folder) throw new Error('CUBES_WEB_SITE must name the site folder (make web-site builds it)');
-  readFileSync(join(folder, 'index.html')); // a missing site fails here, plainly
+  if (!existsSync(join(folder, 'index.html')))
+    throw new Error(`the site is not built: ${join(folder, 'index.html')} is missing (make web-site builds it)`);
   const server = createServer(async (request, response) => {
     let path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     if (path.endsWith('/')) path += 'index.html';
@@ -52,6 +87,8 @@ export async function serveSite(folder = siteDir, extra = {}) {
 // Runs a Linux build of a program without a display, with the given settings.
 async function runLinux(program, settings) {
   if (!buildDir) throw new Error('CUBES_BUILD_DIR must name the Linux build');
+  if (!existsSync(join(buildDir, program)))
+    throw new Error(`the Linux build has no ${program}: ${join(buildDir, program)} is missing (make builds it)`);
   const env = Object.fromEntries(Object.entries(process.env)
     .filter(([name]) => !name.startsWith('CUBES_') && name !== 'DISPLAY' && name !== 'WAYLAND_DISPLAY'));
   Object.assign(env, { CUBES_DISPLAY: 'none' }, settings);
