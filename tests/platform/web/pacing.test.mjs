@@ -23,40 +23,71 @@ after(tearDown);
 
 describe('pacing', () => {
   const period = 1000 / vgaRefreshHz;
+  const frames = 140;
 
+  // Every run must be on time or late, never early. A page that a loaded machine holds up misses
+  // refreshes and takes longer, which says nothing of the schedule: such a run is made again, and
+  // one of three must keep to the schedule.
   test('140 frames take 2.0 s at the default rate, never less', async () => {
-    const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=140`);
-    await waitForState(page, 'ended');
-    const [running, ended] = await states(page);
-    const elapsed = ended.at - running.at;
-    // 'running' is set just before the schedule's origin is taken; the page's clock counts in
-    // coarse steps (a tenth of a millisecond, with jitter), hence a millisecond of slack.
-    assert.ok(elapsed >= 140 * period - 1, `${elapsed} ms is early`);
-    assert.ok(Math.abs(elapsed - 140 * period) <= 0.02 * 140 * period, `${elapsed} ms`);
-    assert.equal(await page.getAttribute('html', 'data-frames'), '140');
-    await close();
+    const runs = [];
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=${frames}`);
+      await waitForState(page, 'ended');
+      const [running, ended] = await states(page);
+      assert.equal(await page.getAttribute('html', 'data-frames'), String(frames));
+      await close();
+      const elapsed = ended.at - running.at;
+      // 'running' is set just before the schedule's origin is taken; the page's clock counts in
+      // coarse steps (a tenth of a millisecond, with jitter), hence a millisecond of slack.
+      assert.ok(elapsed >= frames * period - 1, `${elapsed} ms is early`);
+      runs.push(elapsed);
+      if (elapsed <= 1.02 * frames * period) return;
+    }
+    assert.fail(`${frames} frames took ${runs.map((t) => t.toFixed(1)).join(', ')} ms, not ` +
+      `${(frames * period).toFixed(1)}: the schedule is slow, or this machine too loaded to judge it`);
   });
 
+  // The page itself is busy for a second, 300 ms into the run by its own clock, wherever the test
+  // is meanwhile; the judgement is made on the page's own times of that second and of the run.
   test('refreshes missed while the page was busy are not made up for', async () => {
-    const { page, close } = await openPage(browser, `${site.url}facecube.html?frames=140`);
-    await waitForState(page, 'running');
-    await page.waitForTimeout(300);
     const busyMs = 1000;
-    await page.evaluate((ms) => { for (const end = performance.now() + ms; performance.now() < end;); }, busyMs);
+    const { page, close } = await openPage(browser);
+    await page.addInitScript((ms) => {
+      new MutationObserver((_, observer) => {
+        if (document.documentElement.dataset.state !== 'running') return;
+        observer.disconnect();
+        setTimeout(() => {
+          const start = performance.now();
+          while (performance.now() < start + ms);
+          window.__busy = { start, end: performance.now() };
+        }, 300);
+      }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
+    }, busyMs);
+    await page.goto(`${site.url}facecube.html?frames=${frames}`);
     await waitForState(page, 'ended');
     const [running, ended] = await states(page);
-    // About 70 refreshes went by while the program waited; it saw only the latest of them.
-    const lost = Math.floor(busyMs / period) - 1;
-    assert.ok(ended.at - running.at >= (140 + lost) * period - 1, `${ended.at - running.at} ms`);
+    const busy = await page.evaluate(() => window.__busy);
+    assert.ok(busy && busy.end < ended.at, `busy ${JSON.stringify(busy)}, the run ended at ${ended.at}`);
+    // The program sees at most one refresh a read, each no earlier than the schedule's: r reads
+    // before the page is busy, r <= latest(busy.start). Once free, it sees the latest refresh
+    // at once, latest(busy.end), and waits for each one after it: the last of the 140 reads is
+    // no earlier than refresh latest(busy.end) + (140 - r - 1). Refreshes made up for would come
+    // faster. The schedule's origin is taken just after 'running' is set, within a millisecond:
+    // the bound is the least of those it may be.
+    let bound = Infinity;
+    for (let origin = running.at; origin <= running.at + 1; origin += 0.01) {
+      const latest = (time) => Math.floor((time - origin) / period);
+      bound = Math.min(bound, origin + (latest(busy.end) - latest(busy.start) + frames - 1) * period);
+    }
+    assert.ok(ended.at >= bound - 1, `the run ended at ${ended.at - running.at} ms, ` +
+      `${(bound - ended.at).toFixed(1)} ms before the schedule allows`);
     // The picture stayed that of the frames presented, in order, one frame a refresh seen.
     const hashes = (await painted(page)).map((p) => p.hash).filter((h) => h !== blank);
-    const expected = reference;
     let at = 0;
     for (const hash of hashes) {
-      at = expected.indexOf(hash, at);
+      at = reference.indexOf(hash, at);
       assert.ok(at >= 0, 'a painted picture out of order or not presented');
     }
     await close();
   });
 });
-
