@@ -1,7 +1,5 @@
 #include "platform/linux/modules.h"
 
-#include "platform/linux/module_entry.h"
-
 #include <dlfcn.h>
 #include <string>
 #include <unistd.h>

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <csignal>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
