@@ -73,12 +73,12 @@ web: web-site ## builds the site and serves it on this machine (the address is p
 	@tools/web.sh serve build-web
 
 asan: ## the unit tests and golden frames under ASan and UBSan, in build-asan/
-	@tools/deps.sh test
+	@tools/deps.sh unit
 	@$(call preset,asan)
 	@ctest --preset asan -j $(JOBS)
 
 lto: ## the whole-program build, where a name defined twice differently fails, in build-lto/
-	@tools/deps.sh test
+	@tools/deps.sh unit
 	@$(call preset,lto)
 
 x87: ## the three programs for 32-bit Linux on the x87, as the DOS tests compare, in build-x87/

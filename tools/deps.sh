@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, saying what it installs.
 # The browser tests' npm packages are installed from tests/platform/web/package-lock.json.
-# Usage: tools/deps.sh build|test|bench|fuzz|dos|run-dos|web|x87 ...
+# Usage: tools/deps.sh build|unit|test|bench|fuzz|dos|run-dos|web|x87 ...
 set -euo pipefail
 
 packages_build="cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev"
-packages_test="googletest libgtest-dev libgmock-dev xvfb xauth tmux xdotool x11-utils imagemagick openbox valgrind"
+packages_unit="googletest libgtest-dev libgmock-dev"
+packages_test="$packages_unit xvfb xauth tmux xdotool x11-utils imagemagick openbox valgrind"
 packages_bench="libbenchmark-dev tmux xvfb xauth strace"
 packages_fuzz="clang libclang-rt-14-dev"
 # The DOS executables, DOSBox to run them, and the 32-bit x87 build the tests compare.
@@ -20,6 +21,7 @@ wanted_list=""
 for target in "$@"; do
   case "$target" in
     build) wanted_list="$wanted_list $packages_build" ;;
+    unit) wanted_list="$wanted_list $packages_build $packages_unit" ;;
     test) wanted_list="$wanted_list $packages_build $packages_test $packages_dos $packages_dosbox $packages_x87 $packages_web $packages_browser" ;;
     bench) wanted_list="$wanted_list $packages_build $packages_bench $packages_dos $packages_dosbox $packages_web $packages_browser" ;;
     fuzz) wanted_list="$wanted_list $packages_build $packages_fuzz" ;;
@@ -27,7 +29,7 @@ for target in "$@"; do
     run-dos) wanted_list="$wanted_list $packages_dos dosbox" ;;
     web) wanted_list="$wanted_list $packages_web" ;;
     x87) wanted_list="$wanted_list cmake make $packages_x87" ;;
-    *) echo "deps.sh: unknown target '$target' (build, test, bench, fuzz, dos, run-dos, web or x87)" >&2; exit 2 ;;
+    *) echo "deps.sh: unknown target '$target' (build, unit, test, bench, fuzz, dos, run-dos, web or x87)" >&2; exit 2 ;;
   esac
 done
 

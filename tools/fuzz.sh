@@ -7,7 +7,24 @@ build=$1
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(line poly projection settings)
+all_targets=(line poly projection settings)
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
+case "$seconds" in
+  '' | *[!0-9]* | 0)
+    echo "make fuzz: FUZZ_SECONDS is a whole number of seconds above 0, not '$seconds'" >&2
+    exit 2
+    ;;
+esac
+for target in "${targets[@]}"; do
+  case " ${all_targets[*]} " in
+    *" $target "*) ;;
+    *) echo "make fuzz: no fuzz target '$target' (${all_targets[*]})" >&2; exit 2 ;;
+  esac
+  if [ ! -x "$build/fuzz/fuzz_$target" ]; then
+    echo "make fuzz: $build/fuzz/fuzz_$target is not built (cmake --build --preset fuzz)" >&2
+    exit 1
+  fi
+done
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 mkdir -p "$build/fuzz/artefacts"
 failure=0
