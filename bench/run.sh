@@ -9,7 +9,8 @@
 set -uo pipefail
 build=$1
 site=${2:-}
-table=$(dirname "$0")/../docs/benchmarks.md
+# BENCH_TABLE: where the table goes instead (the tests of this script use it).
+table=${BENCH_TABLE:-$(dirname "$0")/../docs/benchmarks.md}
 case "${BENCH_STRICT:-0}" in
   0 | 1) ;;
   *) echo "make bench: BENCH_STRICT is 0 or 1, not '$BENCH_STRICT'" >&2; exit 2 ;;

@@ -37,7 +37,9 @@ void row(const std::string& measure, const std::string& value, const std::string
 void judged(const std::string& measure, const std::string& value, const std::string& reference,
             const std::string& ratio, const std::string& target, bool met,
             const std::string& tried) {
-    if (!met) missed.push_back(named(measure) + ": " + value + ", target " + target);
+    if (!met)
+        missed.push_back(named(measure) + ": " + value +
+                         (ratio.empty() ? "" : ", " + ratio + " " + reference) + "; target " + target);
     if (!met && !tried.empty() && std::find(notes.begin(), notes.end(), tried) == notes.end())
         notes.push_back(tried);
     row(measure, value, reference, ratio, met ? target : target + ", missed");
