@@ -7,9 +7,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 MAKEFLAGS += --no-print-directory
 
-# $(call preset,CONFIGURE-PRESET[,BUILD-PRESET]): configures (saying only what goes wrong) and
-# builds a tree.
-preset = cmake --preset $(1) >/dev/null && cmake --build --preset $(or $(2),$(1)) -j $(JOBS)
+# $(call preset,CONFIGURE-PRESET[,BUILD-PRESET]): configures a tree and builds it.
+preset = JOBS=$(JOBS) tools/preset.sh $(1) $(2)
 
 .PHONY: all build run test pictures bench fuzz dos run-dos web-site web asan lto x87 clean help
 
@@ -31,7 +30,7 @@ check_program = case "$(PROGRAM)" in wirecube|facecube|cullcube) ;; \
 run: ## builds and shows PROGRAM (cullcube; or wirecube, facecube); any key ends it
 	@$(check_program)
 	@tools/deps.sh build
-	@cmake --preset linux >/dev/null && cmake --build --preset linux -j $(JOBS) --target $(PROGRAM)
+	@$(call preset,linux,linux --target $(PROGRAM))
 	@tools/run.sh build $(PROGRAM)
 
 test: ## builds everything and runs every test, DOSBox and Chromium included

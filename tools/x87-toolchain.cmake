@@ -1,7 +1,7 @@
-# A 32-bit Linux build whose floating point runs on the x87, with its precision control set to
-# double (control word 027Fh) at start-up, as the DOS start-up sets it; gcc's -mpc64 links the
-# start-up piece that sets it. Only the programs with the headless display and the raw
-# recorder are wanted: the libraries of the other backends are not looked for.
+# The x87 preset: a 32-bit Linux build whose floating point runs on the x87, with its precision
+# control set to double (control word 027Fh) at start-up, as the DOS start-up sets it; gcc's
+# -mpc64 links the start-up piece that sets it. Only the programs with the headless display and
+# the raw recorder are wanted: the libraries of the other backends are not looked for.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Configures a tree from its preset of CMakePresets.json, saying nothing unless that fails, and
+# builds it: the make targets, the tests' fixtures and CI all build through here.
+# Usage: tools/preset.sh CONFIGURE_PRESET [BUILD_PRESET [options of cmake --build...]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+configure=$1
+build=${2:-$1}
+shift $(($# < 2 ? $# : 2))
+root=$(pwd -P)
+
+# A preset's tree left by an older layout of the project, where the DOS and web builds were
+# projects of their own, cannot be configured again from here: it is started afresh.
+for tree in $(sed -n 's|.*"binaryDir": *"${sourceDir}/\([^"]*\)".*|\1|p' CMakePresets.json); do
+  [ -f "$tree/CMakeCache.txt" ] || continue
+  home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$tree/CMakeCache.txt")
+  if [ "$(cd "$home" 2>/dev/null && pwd -P)" != "$root" ]; then
+    echo "$tree/ was configured from ${home:-elsewhere}: starting it afresh"
+    rm -rf "$tree"
+  fi
+done
+
+if ! log=$(cmake --preset "$configure" 2>&1); then
+  printf '%s\n' "$log" >&2
+  echo "tools/preset.sh: configuring the $configure preset failed" >&2
+  exit 1
+fi
+exec cmake --build --preset "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" "$@"
