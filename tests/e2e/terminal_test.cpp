@@ -3,6 +3,7 @@
 // find its terminal, and that key, as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -34,7 +35,7 @@ struct Case {
     pc::Aspect form;
 };
 
-// The picture each angle of a turn shows on a terminal of this size.
+// The picture each angle of a turn shows on a terminal of this size, with its glyphs.
 std::vector<std::vector<pc::terminal::Cell>> expected_turn(const pc::terminal::Layout& k,
                                                            pc::terminal::ColourDepth p) {
     auto colours = pc::terminal::terminal_colours(p);
@@ -235,6 +236,57 @@ TEST(TerminalUnable, ADumbOrUnnamedTerminalIsPassedOverOrRefusedInOneLine) {
               "wirecube: nothing can show the picture (no display server, terminal: TERM=dumb "
               "takes no cursor or colour controls, which the picture needs): running unseen until "
               "Ctrl-C or input; CUBES_RECORD=turn.gif shows it\n");
+}
+
+// The terminal's charset is the one its locale names (LC_ALL, else LC_CTYPE, else LANG; nothing:
+// the C locale's ASCII). Only in UTF-8 is the picture drawn with half blocks: in any other it
+// is drawn with spaces in colour, one picture row a cell, and not one byte above ASCII is
+// written. A locale this system lacks is judged by its name.
+TEST(TerminalCharset, OnlyAUtf8LocaleGetsHalfBlocksAnyOtherGetsSpaces) {
+    ASSERT_TRUE(tmux_present()) << "tmux is needed: tools/deps.sh test";
+    using pc::terminal::Glyphs;
+    struct Case {
+        const char* env;
+        Glyphs glyphs;
+    };
+    const Case cases[] = {
+        {"LANG=C", Glyphs::spaces},
+        {"LANG=C.UTF-8 LC_ALL=C", Glyphs::spaces},
+        {"LANG=C.UTF-8 LC_CTYPE=POSIX", Glyphs::spaces},
+        {"LANG=fr_FR.ISO-8859-1", Glyphs::spaces},
+        {"", Glyphs::spaces},
+        {"LANG=C LC_ALL=C.utf8", Glyphs::half_blocks},
+        {"LANG=en_GB.UTF-8", Glyphs::half_blocks},
+    };
+    for (const Case& c : cases) {
+        const std::string directory = support::temporary_directory("terminal_charset");
+        Tmux t(80, 24);
+        t.tmux("pipe-pane -o " + quoted("cat > " + quoted(directory + "/raw")));
+        t.line("cd " + quoted(directory) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+        t.line("env -u LC_ALL -u LC_CTYPE -u LANG " + std::string(c.env) +
+               " CUBES_DISPLAY=terminal " + quoted(support::program_path("wirecube")) +
+               " 2> errors; echo $? > exit_status");
+        pc::terminal::Layout k = pc::terminal::terminal_layout(80, 24, pc::Aspect::crt_4_3);
+        k.glyphs = c.glyphs;
+        auto turn = expected_turn(k, pc::terminal::ColourDepth::xterm_256);
+        std::string capture;
+        const std::string label = std::string("[") + c.env + "]";
+        EXPECT_TRUE(wait_until([&] { return angle_shown(t, k, turn, capture) >= 0; }))
+            << label << " shows no frame of wirecube:\n"
+            << capture;
+        t.tape("x");
+        ASSERT_TRUE(wait_until([&] { return !read_text(directory + "/exit_status").empty(); }))
+            << label;
+        EXPECT_EQ(read_text(directory + "/exit_status"), "0\n") << label;
+        EXPECT_EQ(read_text(directory + "/errors"), "") << label;
+        std::string raw = read_text(directory + "/raw");
+        std::size_t start = raw.find("\x1b[?1049h"), end = raw.find("\x1b[?1049l");
+        ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << label;
+        raw = raw.substr(start, end - start);
+        bool ascii = std::all_of(raw.begin(), raw.end(),
+                                 [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+        EXPECT_EQ(ascii, c.glyphs == Glyphs::spaces) << label;
+    }
 }
 
 } // namespace

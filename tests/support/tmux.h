@@ -48,14 +48,16 @@ template <class F> bool wait_until(F condition, std::chrono::seconds limit = 20s
     return condition();
 }
 
-// A tmux server of our own, so nothing of the user's sessions or settings takes part.
+// A tmux server of our own, so nothing of the user's sessions or settings takes part; its shell
+// has a UTF-8 locale, as most terminals have, whatever the caller's.
 class Tmux {
   public:
     Tmux(int columns, int rows) {
         static int counter = 0;
         name_ = "cubes_trial_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
         tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
-             std::to_string(rows) + " " + quoted("env PS1='$ ' bash --norc --noprofile -i"));
+             std::to_string(rows) + " " +
+             quoted("env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"));
     }
     // The server leaves its socket behind when killed.
     ~Tmux() {

@@ -12,7 +12,8 @@ namespace {
 constexpr int image_width = mode13h_width;
 constexpr int image_height = mode13h_height;
 
-// UTF-8 for the three glyphs: upper half, full block, and a space, which shows the background.
+// UTF-8 for two of the three glyphs: upper half, full block, and a space, which shows the
+// background.
 constexpr const char upper_half[] = "\xE2\x96\x80";
 constexpr const char full_block[] = "\xE2\x96\x88";
 
@@ -120,10 +121,21 @@ void sample(const std::uint8_t* image, const Layout& layout,
         end = std::max(start + 1, (i + 1) * size / n);
     };
     for (int y = 0; y < h; ++y) {
+        Cell* line = cells.data() + std::size_t(y) * std::size_t(l);
+        if (layout.glyphs == Glyphs::spaces) {
+            int y0, y1;
+            part(y, h, image_height, y0, y1);
+            for (int x = 0; x < l; ++x) {
+                int x0, x1;
+                part(x, l, image_width, x0, x1);
+                std::uint32_t c = colours[dominant(image, x0, x1, y0, y1)];
+                line[x] = {c, c};
+            }
+            continue;
+        }
         int h0, h1, b0, b1;
         part(2 * y, 2 * h, image_height, h0, h1);
         part(2 * y + 1, 2 * h, image_height, b0, b1);
-        Cell* line = cells.data() + std::size_t(y) * std::size_t(l);
         for (int x = 0; x < l; ++x) {
             int x0, x1;
             part(x, l, image_width, x0, x1);
@@ -137,6 +149,7 @@ namespace {
 
 struct Encoder {
     ColourDepth depth;
+    Glyphs glyphs;
     Pen& pen;
     std::string& s;
 
@@ -169,8 +182,14 @@ struct Encoder {
         if (b) pen.background = back;
     }
 
-    // A cell of one colour needs only one of the two brush colours to match.
+    // A cell of one colour needs only one of the two brush colours to match; with spaces
+    // alone, the background is the colour.
     void cell(const Cell& c) {
+        if (glyphs == Glyphs::spaces) {
+            sgr(-1, c.top);
+            s += ' ';
+            return;
+        }
         if (c.top == c.bottom) {
             if (pen.background == c.top) {
                 s += ' ';
@@ -210,7 +229,7 @@ constexpr int max_rewritten_jump = 3;
 
 void encode_update(const std::vector<Cell>& before, const std::vector<Cell>& after,
                    const Layout& layout, ColourDepth depth, Pen& pen, std::string& output) {
-    Encoder k{depth, pen, output};
+    Encoder k{depth, layout.glyphs, pen, output};
     const bool all_of_it = before.size() != after.size();
     if (all_of_it) {
         // The default background, so the margins around the picture are the terminal's own.
@@ -234,7 +253,7 @@ void encode_update(const std::vector<Cell>& before, const std::vector<Cell>& aft
                 support.clear();
                 if (jump <= max_rewritten_jump) {
                     Pen p = pen;
-                    Encoder e{depth, p, support};
+                    Encoder e{depth, layout.glyphs, p, support};
                     for (int i = cursor; i < x; ++i) e.cell(after[start + std::size_t(i)]);
                 }
                 std::size_t jump_cost = jump > 1 ? 4 + (jump > 9) + (jump > 99) : 3;

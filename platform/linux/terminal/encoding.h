@@ -13,11 +13,17 @@
 
 namespace pc::terminal {
 
+// What a cell is drawn with. Half blocks show two picture rows a cell but are UTF-8, which a
+// terminal in any other charset shows as two or three wrong characters; a space in a background
+// colour shows one picture row a cell, on every terminal.
+enum class Glyphs { half_blocks, spaces };
+
 // Where the picture sits on a terminal of columns x rows cells; all counts in cells, from 0.
 struct Layout {
     int columns = 0, rows = 0;
     int width = 0, height = 0;
     int left = 0, top = 0;
+    Glyphs glyphs = Glyphs::half_blocks;
 };
 
 // The largest picture that fits at the aspect, centred; a cell is twice as tall as it is wide.
@@ -32,14 +38,16 @@ std::uint8_t nearest_xterm(Colour c);
 // The terminal colour of every palette index: 0xRRGGBB, or an xterm index.
 std::array<std::uint32_t, 256> terminal_colours(ColourDepth depth);
 
-// One character cell: the colours of its upper and lower picture row.
+// One character cell: the colours of its upper and lower picture row (the same one twice when
+// drawn with spaces).
 struct Cell {
     std::uint32_t top, bottom;
     bool operator==(const Cell&) const = default;
 };
 
-// The 320x200 frame onto the picture's width x height cells. Reducing, each half cell takes
-// the commonest colour of its area other than the background; enlarging, the nearest pixel.
+// The 320x200 frame onto the picture's width x height cells. Reducing, each half cell (each
+// cell, with spaces) takes the commonest colour of its area other than the background;
+// enlarging, the nearest pixel.
 void sample(const std::uint8_t* image, const Layout& layout,
             const std::array<std::uint32_t, 256>& colours, std::vector<Cell>& cells);
 

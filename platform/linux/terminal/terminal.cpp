@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -55,6 +58,28 @@ ColourDepth announced_depth() {
     const char* c = std::getenv("COLORTERM");
     bool real = c && (!std::strcmp(c, "truecolor") || !std::strcmp(c, "24bit"));
     return real ? ColourDepth::true_colour : ColourDepth::xterm_256;
+}
+
+bool names_utf8(const char* s) {
+    for (; s && *s; ++s)
+        if (!strncasecmp(s, "utf-8", 5) || !strncasecmp(s, "utf8", 4)) return true;
+    return false;
+}
+
+// The user's locale says which charset the terminal was set up for: half blocks only where it
+// is UTF-8. Read without taking the locale on, so nothing else of the program changes with it.
+Glyphs locale_glyphs() {
+    if (locale_t l = newlocale(LC_CTYPE_MASK, "", locale_t(0))) {
+        bool utf8 = names_utf8(nl_langinfo_l(CODESET, l));
+        freelocale(l);
+        return utf8 ? Glyphs::half_blocks : Glyphs::spaces;
+    }
+    // A locale this system lacks, as on a remote shell: its name still says the charset.
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return names_utf8(v) ? Glyphs::half_blocks : Glyphs::spaces;
+    }
+    return Glyphs::spaces;
 }
 
 class Terminal final : public Display {
@@ -122,6 +147,7 @@ class Terminal final : public Display {
         }
         state = drawing;
         aspect = settings.aspect;
+        glyphs = locale_glyphs();
         depth = announced_depth();
         colours = terminal_colours(depth);
         return true;
@@ -137,6 +163,7 @@ class Terminal final : public Display {
         // A new size: the terminal may have moved or dropped what it showed, so all again.
         if (w.ws_col != layout.columns || w.ws_row != layout.rows) {
             layout = terminal_layout(w.ws_col, w.ws_row, aspect);
+            layout.glyphs = glyphs;
             shown.clear();
         }
         sample(image, layout, colours, fresh);
@@ -254,6 +281,7 @@ class Terminal final : public Display {
     termios origin{}, ours{};
     volatile std::sig_atomic_t state = closed;
     Aspect aspect = Aspect::crt_4_3;
+    Glyphs glyphs = Glyphs::half_blocks;
     ColourDepth depth = ColourDepth::xterm_256;
     std::array<std::uint32_t, 256> colours{};
     Layout layout;

@@ -112,6 +112,26 @@ TEST(Sampling, EachHalfCellShowsItsPixelAtFullSize) {
     EXPECT_EQ(cells[3 * 320 + 7], (Cell{0, 0}));
 }
 
+// Drawn with spaces, a cell is one picture row of the terminal's: at 320 x 100 cells, two rows of
+// the frame, of which the cell shows the commonest colour other than the background.
+TEST(Sampling, WithSpacesACellShowsItsWholeArea) {
+    std::vector<std::uint8_t> image(64000, 0);
+    image[4 * 320 + 7] = 200;
+    image[5 * 320 + 9] = 9;
+    image[199 * 320 + 319] = 7;
+    std::array<std::uint32_t, 256> identity;
+    for (int i = 0; i < 256; ++i) identity[i] = std::uint32_t(i);
+    Layout k = pc::terminal::terminal_layout(320, 100, Aspect::square_1_1);
+    k.glyphs = pc::terminal::Glyphs::spaces;
+    std::vector<Cell> cells;
+    pc::terminal::sample(image.data(), k, identity, cells);
+    ASSERT_EQ(cells.size(), 32000u);
+    EXPECT_EQ(cells[2 * 320 + 7], (Cell{200, 200}));
+    EXPECT_EQ(cells[2 * 320 + 9], (Cell{9, 9}));
+    EXPECT_EQ(cells[3 * 320 + 7], (Cell{0, 0}));
+    EXPECT_EQ(cells[99 * 320 + 319], (Cell{7, 7}));
+}
+
 // Reduced, a half cell shows the commonest colour of its area other than the background, so a
 // one-pixel line stays whole instead of breaking into dots.
 TEST(Sampling, ReducingKeepsThinLinesAndTheCommonestColour) {
@@ -180,15 +200,18 @@ std::vector<std::uint8_t> noise_image(unsigned seed, int block) {
 struct SequenceCase {
     int columns, rows;
     ColourDepth depth;
+    pc::terminal::Glyphs glyphs = pc::terminal::Glyphs::half_blocks;
 };
 
 class Update : public testing::TestWithParam<SequenceCase> {};
 
 // A run of updates, each applied on top of the last, leaves the screen showing the latest
-// picture, with no colour set twice and no cursor move to where the cursor was.
+// picture, with no colour set twice and no cursor move to where the cursor was; drawn with
+// spaces, in bytes that every charset reads alike.
 TEST_P(Update, EachUpdateLeavesTheLatestPictureOnScreen) {
     const SequenceCase& p = GetParam();
     Layout k = pc::terminal::terminal_layout(p.columns, p.rows, Aspect::crt_4_3);
+    k.glyphs = p.glyphs;
     auto colours = pc::terminal::terminal_colours(p.depth);
     support::TextScreen e(p.columns, p.rows);
     std::vector<std::vector<std::uint8_t>> images;
@@ -207,6 +230,10 @@ TEST_P(Update, EachUpdateLeavesTheLatestPictureOnScreen) {
         pc::terminal::sample(images[n].data(), k, colours, after);
         std::string bytes;
         pc::terminal::encode_update(before, after, k, p.depth, pen, bytes);
+        if (p.glyphs == pc::terminal::Glyphs::spaces) {
+            for (char c : bytes)
+                ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "image " << n << ": not ASCII";
+        }
         e.interpret(bytes);
         ASSERT_TRUE(e.unknowns.empty()) << "image " << n << ": " << e.unknowns.front();
         check_screen(e, k, after);
@@ -216,17 +243,20 @@ TEST_P(Update, EachUpdateLeavesTheLatestPictureOnScreen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Update,
-                         testing::Values(SequenceCase{80, 24, ColourDepth::xterm_256},
-                                         SequenceCase{80, 24, ColourDepth::true_colour},
-                                         SequenceCase{200, 60, ColourDepth::xterm_256},
-                                         SequenceCase{41, 50, ColourDepth::true_colour},
-                                         SequenceCase{400, 120, ColourDepth::xterm_256}),
-                         [](const testing::TestParamInfo<SequenceCase>& i) {
-                             return std::to_string(i.param.columns) + "x" +
-                                    std::to_string(i.param.rows) +
-                                    (i.param.depth == ColourDepth::xterm_256 ? "_256" : "_24bit");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Update,
+    testing::Values(SequenceCase{80, 24, ColourDepth::xterm_256},
+                    SequenceCase{80, 24, ColourDepth::true_colour},
+                    SequenceCase{200, 60, ColourDepth::xterm_256},
+                    SequenceCase{41, 50, ColourDepth::true_colour},
+                    SequenceCase{400, 120, ColourDepth::xterm_256},
+                    SequenceCase{80, 24, ColourDepth::xterm_256, pc::terminal::Glyphs::spaces},
+                    SequenceCase{41, 50, ColourDepth::true_colour, pc::terminal::Glyphs::spaces}),
+    [](const testing::TestParamInfo<SequenceCase>& i) {
+        return std::to_string(i.param.columns) + "x" + std::to_string(i.param.rows) +
+               (i.param.depth == ColourDepth::xterm_256 ? "_256" : "_24bit") +
+               (i.param.glyphs == pc::terminal::Glyphs::spaces ? "_spaces" : "");
+    });
 
 TEST(MinimalUpdate, NothingChangedWritesNothing) {
     Layout k = pc::terminal::terminal_layout(80, 24, Aspect::crt_4_3);
