@@ -9,15 +9,16 @@ namespace cubes::cullcube {
 
 // Twice the signed area of the face's first three corners, in 16-bit arithmetic: negative when
 // they run clockwise on the screen, which is how a face turned towards the eye shows them.
-inline bool face_vers_oeil(const _2D poly[4]) {
+inline std::int16_t normale(const _2D poly[4]) {
     const _2D& a = poly[0];
     const _2D& b = poly[1];
     const _2D& c = poly[2];
     std::int16_t p1 = std::int16_t(std::int16_t(a.y - c.y) * std::int16_t(b.x - a.x));
     std::int16_t p2 = std::int16_t(std::int16_t(a.x - c.x) * std::int16_t(b.y - a.y));
-    std::int16_t normal = std::int16_t(p1 - p2);
-    return normal < 0;
+    return std::int16_t(p1 - p2);
 }
+
+inline bool face_vers_oeil(const _2D poly[4]) { return normale(poly) < 0; }
 
 void dessine_objet(plein::_objet* objet);
 
