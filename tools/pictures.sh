@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make pictures: one full turn of each program as an animated GIF, and its frame 30 as a PNG,
 # recorded headless and unpaced into docs/; then docs/how-a-frame-is-made.md and its pictures,
-# frame 30 followed through the pipeline by the programs' own code.
+# frame 30 followed through the pipeline by the programs' own code, and the same page for the
+# web site (docs/how-a-frame-is-made.html, which the web build puts on the site).
 set -euo pipefail
 build=$1
 mkdir -p docs
@@ -17,4 +18,4 @@ done
 # Pictures of a previous page that this one no longer has must not stay behind.
 rm -rf docs/how-a-frame-is-made
 "$build/frame_walkthrough" tools/walkthrough/how-a-frame-is-made.md.in docs
-echo "docs/how-a-frame-is-made.md, docs/how-a-frame-is-made/ ($(ls docs/how-a-frame-is-made | wc -l) pictures)"
+echo "docs/how-a-frame-is-made.md, docs/how-a-frame-is-made.html, docs/how-a-frame-is-made/ ($(ls docs/how-a-frame-is-made | wc -l) pictures)"

@@ -265,9 +265,9 @@ void write_faces(Json& j, const Box& box) {
         has_corners[f] = cubes::coins_de_face(&solid, std::int16_t(f), corners[f]);
 
     struct Counts {
-        long filled = 0;            // pixels the face fills alone
-        long took[faces] = {};      // in facecube, pixels it took from each earlier face
-        long showing[2] = {};       // pixels showing it in facecube's frame and in cullcube's
+        long filled = 0;       // pixels the face fills alone
+        long took[faces] = {}; // in facecube, pixels it took from each earlier face
+        long showing[2] = {};  // pixels showing it in facecube's frame and in cullcube's
     } counts[faces];
 
     j.key("faces");

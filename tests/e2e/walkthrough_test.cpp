@@ -1,5 +1,6 @@
-// docs/how-a-frame-is-made.md and its pictures are what the walkthrough program writes today,
-// byte for byte: the page cannot drift from the code it shows.
+// docs/how-a-frame-is-made.md, the site's how-a-frame-is-made.html and their pictures are what
+// the walkthrough program writes today, byte for byte: the page cannot drift from the code it
+// shows, nor quote code the source files no longer hold.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,9 +45,10 @@ TEST(Walkthrough, RegeneratedPageAndPicturesAreWhatDocsHolds) {
     CUBES_NEEDS_DECODERS();
     const std::string& fresh = written();
     const std::string docs = source + "/docs";
-    EXPECT_TRUE(support::read_file(fresh + "/" + pictures + ".md") ==
-                support::read_file(docs + "/" + pictures + ".md"))
-        << "docs/" << pictures << ".md is not what the code gives now: run make pictures";
+    for (const char* page : {".md", ".html"})
+        EXPECT_TRUE(support::read_file(fresh + "/" + pictures + page) ==
+                    support::read_file(docs + "/" + pictures + page))
+            << "docs/" << pictures << page << " is not what the code gives now: run make pictures";
     std::vector<std::string> made = support::files(fresh + "/" + pictures);
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(made, support::files(docs + "/" + pictures))
@@ -69,6 +71,13 @@ TEST(Walkthrough, EveryPictureIsLinkedAndDecodesInTheDefaultPalette) {
         linked.insert((*i)[1]);
     std::vector<std::string> made = support::files(fresh + "/" + pictures);
     EXPECT_EQ(linked, std::set<std::string>(made.begin(), made.end()));
+    // The site's page shows the same pictures.
+    std::string html = text_of(fresh + "/" + pictures + ".html");
+    std::set<std::string> shown;
+    std::regex img(R"re(<img src=")re" + pictures + R"re(/([a-z-]+\.png)")re");
+    for (std::sregex_iterator i(html.begin(), html.end(), img), end; i != end; ++i)
+        shown.insert((*i)[1]);
+    EXPECT_EQ(shown, linked);
 
     std::vector<std::uint8_t> palette;
     for (const pc::Colour& c : pc::vga_palette) palette.insert(palette.end(), {c.r, c.g, c.b});
@@ -97,6 +106,12 @@ TEST(Walkthrough, TemplateFieldsMustAllBeKnownAndAllBeUsed) {
         {"a field left out", std::regex_replace(original, std::regex("@kept_overlap@"), "2"),
          "does not use @kept_overlap@"},
         {"an unclosed field", original + "\nmail @ nowhere\n", "unclosed"},
+        {"a quote from a file that is not there",
+         original + "\n::: code geometry/nothing.cpp | void f(\n",
+         "cannot read geometry/nothing.cpp"},
+        {"a quote of a definition the file does not hold",
+         original + "\n::: code raster/ligne.cpp | void no_such_line(\n",
+         "raster/ligne.cpp has no line beginning with 'void no_such_line('"},
     };
     for (const Case& c : cases) {
         std::string directory = support::temporary_directory("fields");
@@ -106,6 +121,7 @@ TEST(Walkthrough, TemplateFieldsMustAllBeKnownAndAllBeUsed) {
         EXPECT_EQ(r.exit_status, 1) << c.what;
         EXPECT_NE(r.errors.find(c.said), std::string::npos) << c.what << ": " << r.errors;
         EXPECT_TRUE(support::read_file(directory + "/" + pictures + ".md").empty()) << c.what;
+        EXPECT_TRUE(support::read_file(directory + "/" + pictures + ".html").empty()) << c.what;
     }
 }
 

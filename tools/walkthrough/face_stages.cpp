@@ -25,7 +25,7 @@ Box cube_box(const Frame& f) {
 // Each grey of the frame numbered at the middle of the pixels it holds.
 void number_faces(Picture& p, const View& v, const std::vector<std::uint8_t>& frame,
                   int first_grey) {
-    for (int face = 0; face < 6; ++face) {
+    for (int face = 0; face < face_count; ++face) {
         long n = 0, sx = 0, sy = 0;
         for (int i = 0; i < cubes::taille_ecran; ++i)
             if (frame[i] == first_grey + face)
@@ -39,8 +39,44 @@ std::string turned(bool towards) { return towards ? "towards the eye" : "away"; 
 
 } // namespace
 
+Order fill_order(Frame& f) {
+    const std::vector<bool> towards = facing(f);
+    Order o;
+    std::vector<std::uint8_t> before(cubes::taille_ecran, 0);
+    for (int face = 0; face < face_count; ++face) {
+        cubes::_2D corners[4];
+        if (!cubes::coins_de_face(&f.solid, std::int16_t(face), corners))
+            disagree("a face without corners");
+        clear_frame();
+        cubes::dessine_poly(corners, 4, std::uint8_t(facecube_first_grey + face));
+        for (std::uint8_t p : frame_copy()) o.filled[face] += p != 0;
+        std::memcpy(cubes::virtuel, before.data(), cubes::taille_ecran);
+        cubes::dessine_poly(corners, 4, std::uint8_t(facecube_first_grey + face));
+        std::vector<std::uint8_t> after = frame_copy();
+        for (int i = 0; i < cubes::taille_ecran; ++i)
+            if (after[i] == facecube_first_grey + face && before[i] && before[i] != after[i])
+                ++o.took[face][before[i] - facecube_first_grey];
+        o.after.push_back(after);
+        before = after;
+    }
+    // The steps add up to facecube's own frame.
+    clear_frame();
+    cubes::facecube::dessine_objet(&f.solid);
+    if (frame_copy() != before) disagree("the faces filled one by one are not facecube's frame");
+    for (std::uint8_t p : before)
+        if (p >= facecube_first_grey && p < facecube_first_grey + face_count)
+            ++o.showing_facecube[p - facecube_first_grey];
+    clear_frame();
+    cubes::cullcube::dessine_objet(&f.solid);
+    for (std::uint8_t p : frame_copy())
+        if (p >= cullcube_first_grey && p < cullcube_first_grey + face_count)
+            ++o.showing_cullcube[p - cullcube_first_grey];
+    return o;
+}
+
 void fixed_order(Frame& f) {
     const std::vector<bool> towards = facing(f);
+    const Order order = fill_order(f);
     const View view{cube_box(f), 2, 4, false};
     const int gap = 12, heading = 18;
     const int panel_width = 2 * view.border + view.box.width * view.scale;
@@ -50,49 +86,36 @@ void fixed_order(Frame& f) {
     Rows rows{{"face", "grey", "turned", "pixels filled",
                "of them over a face turned towards the eye", "left showing at the end"}};
     std::vector<std::uint8_t> before(cubes::taille_ecran, 0);
-    std::vector<long> filled(6), covering(6);
-    clear_frame();
-    for (int face = 0; face < 6; ++face) {
-        cubes::_2D corners[4];
-        if (!cubes::coins_de_face(&f.solid, std::int16_t(face), corners))
-            disagree("a face without corners");
+    for (int face = 0; face < face_count; ++face) {
         const std::uint8_t grey = std::uint8_t(facecube_first_grey + face);
-        cubes::dessine_poly(corners, 4, grey);
-        std::vector<std::uint8_t> after = frame_copy();
-
+        const std::vector<std::uint8_t>& after = order.after[std::size_t(face)];
         Picture panel = show(view, after.data());
+        long covering = 0;
         for (int i = 0; i < cubes::taille_ecran; ++i) {
             int x = i % cubes::largeur_ecran, y = i / cubes::largeur_ecran;
             if (after[i] != grey) continue; // each face has a grey of its own
-            ++filled[face];
             int under = before[i] - facecube_first_grey;
-            if (before[i] && towards[under] && !towards[face]) {
-                ++covering[face];
+            if (before[i] && before[i] != grey && towards[under] && !towards[face]) {
+                ++covering;
                 if ((x + y) % 2 == 0) fill_cell(panel, view, x, y, light_red);
             }
         }
+        long took_front = 0;
+        for (int g = 0; g < face_count; ++g)
+            if (towards[g] && !towards[face]) took_front += order.took[face][g];
+        if (took_front != covering) disagree("the pixels taken from front faces do not add up");
         label(panel, view.border + 2, view.border + 2, whole(face), yellow, 2);
         paste(strip, panel, (face % 3) * (panel_width + gap),
               (face / 3) * (panel_height + heading + gap) + heading);
+        rows.push_back({"**" + whole(face) + "**", whole(grey), turned(towards[face]),
+                        whole(order.filled[face]), whole(covering),
+                        whole(order.showing_facecube[face])});
         before = after;
-    }
-
-    // The steps add up to facecube's own frame.
-    clear_frame();
-    cubes::facecube::dessine_objet(&f.solid);
-    std::vector<std::uint8_t> facecube = frame_copy();
-    if (facecube != before) disagree("the faces filled one by one are not facecube's frame");
-
-    for (int face = 0; face < 6; ++face) {
-        long showing = 0;
-        for (std::uint8_t p : facecube) showing += p == facecube_first_grey + face;
-        rows.push_back({"**" + whole(face) + "**", whole(facecube_first_grey + face),
-                        turned(towards[face]), whole(filled[face]), whole(covering[face]),
-                        whole(showing)});
     }
     f.fields["order_table"] = table(rows);
     save(strip, f.pictures + "/fixed-order.png");
     f.fields["order_picture"] = f.link + "/fixed-order.png";
+    f.fields["order_live"] = "angle=" + whole(f.angle) + "&paused=1&overlay=order";
 }
 
 void culling(Frame& f) {
@@ -104,7 +127,7 @@ void culling(Frame& f) {
     Rows rows{{"face", "a", "b", "c", "p1 = (a.y − c.y)·(b.x − a.x)",
                "p2 = (a.x − c.x)·(b.y − a.y)", "p1 − p2", "cullcube"}};
     std::string kept_list, culled_list;
-    for (int face = 0; face < 6; ++face) {
+    for (int face = 0; face < face_count; ++face) {
         cubes::_2D c[4];
         if (!cubes::coins_de_face(&f.solid, std::int16_t(face), c))
             disagree("a face without corners");
@@ -123,7 +146,7 @@ void culling(Frame& f) {
     f.fields["culling_table"] = table(rows);
 
     long alone = 0, together = 0;
-    for (int face = 0; face < 6; ++face) {
+    for (int face = 0; face < face_count; ++face) {
         if (!towards[face]) continue;
         cubes::_2D c[4];
         if (!cubes::coins_de_face(&f.solid, std::int16_t(face), c))
@@ -152,6 +175,7 @@ void culling(Frame& f) {
     paste(both, right, left.width + gap, 0);
     save(both, f.pictures + "/culling.png");
     f.fields["culling_picture"] = f.link + "/culling.png";
+    f.fields["culling_live"] = "angle=" + whole(f.angle) + "&paused=1&overlay=facing";
 }
 
 } // namespace walkthrough

@@ -65,4 +65,15 @@ std::string decimal(float v) { return shortest(v); }
 std::string decimal(double v) { return shortest(v); }
 std::string whole(long v) { return std::to_string(v); }
 
+std::string rounded(double v, int places) {
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.*f", places, v);
+    std::string s(digits);
+    if (s.find('.') != std::string::npos) {
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+    }
+    return s == "-0" ? "0" : s;
+}
+
 } // namespace walkthrough

@@ -22,5 +22,7 @@ std::string table(const Rows& rows);
 std::string decimal(float v);
 std::string decimal(double v);
 std::string whole(long v);
+// At most places decimals, for reading: trailing zeros left off.
+std::string rounded(double v, int places);
 
 } // namespace walkthrough

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/mode13h.h"
 #include "platform/linux/png_file.h"
+#include "platform/mode13h.h"
 
 namespace walkthrough {
 

@@ -1,0 +1,44 @@
+# The site's pages beyond the programs' own: the lab and the index's live pictures, the
+# walkthrough, the source it quotes, the favicon and the page for an address that is not there.
+
+# The lab's module: the three programs' drawing code with a small entry (lab.cpp) that draws any
+# program's frame at any angle and tells what the code did on the way.
+add_executable(cubes_lab lab.cpp ${root}/platform/common/palette.cpp)
+set_target_properties(cubes_lab PROPERTIES OUTPUT_NAME lab-core)
+target_link_libraries(cubes_lab PRIVATE cubes_wirecube cubes_facecube cubes_cullcube)
+target_link_options(cubes_lab PRIVATE
+  -sMODULARIZE -sEXPORT_NAME=cubesLab -sENVIRONMENT=web
+  -sEXPORTED_FUNCTIONS=[_lab_frame,_lab_overlay,_lab_palette]
+  -sEXPORTED_RUNTIME_METHODS=[UTF8ToString])
+add_custom_command(OUTPUT ${site}/lab-core.js ${site}/lab-core.wasm
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:cubes_lab>
+          $<TARGET_FILE_DIR:cubes_lab>/lab-core.wasm ${site}
+  DEPENDS cubes_lab VERBATIM)
+list(APPEND site_files ${site}/lab-core.js ${site}/lab-core.wasm)
+
+foreach(file lab.html lab.js lab.css lab-frames.js walkthrough.css source.html source.js
+             404.html favicon.svg)
+  configure_file(${file} ${site}/${file} COPYONLY)
+endforeach()
+
+# The walkthrough as make pictures writes it into docs/, with its pictures.
+configure_file(${root}/docs/how-a-frame-is-made.html ${site}/how-a-frame-is-made.html COPYONLY)
+file(GLOB walkthrough_pictures CONFIGURE_DEPENDS ${root}/docs/how-a-frame-is-made/*.png)
+foreach(picture ${walkthrough_pictures})
+  get_filename_component(name ${picture} NAME)
+  configure_file(${picture} ${site}/how-a-frame-is-made/${name} COPYONLY)
+endforeach()
+
+# The drawing code as the site shows it (source.html): each file as text, and their list.
+set(source_list "")
+file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${root}
+  ${root}/geometry/*.h ${root}/geometry/*.cpp ${root}/raster/*.h ${root}/raster/*.cpp
+  ${root}/display/*.h ${root}/display/*.cpp ${root}/programs/*.h ${root}/programs/*.cpp)
+list(APPEND sources platform/pc.h platform/mode13h.h platform/common/palette.h
+                    platform/common/palette.cpp)
+list(SORT sources)
+foreach(source ${sources})
+  configure_file(${root}/${source} ${site}/source/${source}.txt COPYONLY)
+  string(APPEND source_list "${source}\n")
+endforeach()
+file(WRITE ${site}/source/files.txt "${source_list}")
