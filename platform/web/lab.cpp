@@ -91,30 +91,12 @@ int solid_number(int wire_vertex) {
     return -1;
 }
 
-// The part of the frame the cube can reach, where the scratch drawings are read back.
-struct Box {
-    int x0, y0, x1, y1; // x1 and y1 excluded
-};
-
-Box cube_box() {
-    Box b{cubes::largeur_ecran, cubes::hauteur_ecran, 0, 0};
-    for (int v = 0; v < solid.nbsommet; ++v) {
-        const cubes::_2D& e = solid.sommet[v].ecran;
-        b.x0 = std::min(b.x0, int(e.x));
-        b.y0 = std::min(b.y0, int(e.y));
-        b.x1 = std::max(b.x1, e.x + 1);
-        b.y1 = std::max(b.y1, e.y + 1);
-    }
-    b.x0 = std::max(b.x0, 0);
-    b.y0 = std::max(b.y0, 0);
-    b.x1 = std::min(b.x1, cubes::largeur_ecran);
-    b.y1 = std::min(b.y1, cubes::hauteur_ecran);
-    return b;
-}
-
-template <typename Visit> void each_pixel(const Box& b, Visit visit) {
-    for (int y = b.y0; y < b.y1; ++y)
-        for (int x = b.x0; x < b.x1; ++x) visit(x, y, cubes::virtuel[y * cubes::largeur_ecran + x]);
+// Every pixel of the frame, in order: what the scratch drawings left there. (The filler's
+// truncated ends can fall a column outside the corners' bounds, so no smaller box will do.)
+template <typename Visit> void each_pixel(Visit visit) {
+    for (int y = 0; y < cubes::hauteur_ecran; ++y)
+        for (int x = 0; x < cubes::largeur_ecran; ++x)
+            visit(x, y, cubes::virtuel[y * cubes::largeur_ecran + x]);
 }
 
 // A small JSON writer: numbers as the shortest decimal that reads back as the same value.
@@ -217,7 +199,7 @@ void write_vertices(Json& j) {
 // Each of wirecube's edges drawn alone by line(), in the order dessine_objet draws them. The
 // walk writes one pixel per step along the axis it is longer on, so the pixels it wrote, taken
 // along that axis from the edge's first end, are its steps in order.
-void write_edges(Json& j, const Box& box) {
+void write_edges(Json& j) {
     j.key("edges");
     j.open('[');
     for (int l = 0; l < wire.nbligne; ++l) {
@@ -226,7 +208,7 @@ void write_edges(Json& j, const Box& box) {
         clear_frame();
         cubes::line(from.x, from.y, to.x, to.y, 31);
         std::vector<cubes::_2D> pixels;
-        each_pixel(box, [&](int x, int y, std::uint8_t p) {
+        each_pixel([&](int x, int y, std::uint8_t p) {
             if (p) pixels.push_back({std::int16_t(x), std::int16_t(y)});
         });
         const bool along_x = std::abs(to.x - from.x) > std::abs(to.y - from.y);
@@ -258,7 +240,7 @@ void write_edges(Json& j, const Box& box) {
 // Each face as dessine_poly fills it alone (its span table), then facecube's order: the faces
 // filled one after another as facecube fills them, noting whose pixels each one takes; and what
 // each solid program's frame shows of it in the end.
-void write_faces(Json& j, const Box& box) {
+void write_faces(Json& j) {
     cubes::_2D corners[faces][4];
     bool has_corners[faces];
     for (int f = 0; f < faces; ++f)
@@ -287,7 +269,7 @@ void write_faces(Json& j, const Box& box) {
             j.boolean(cubes::cullcube::face_vers_oeil(corners[f]));
             clear_frame();
             cubes::dessine_poly(corners[f], 4, std::uint8_t(facecube_first_grey + f));
-            each_pixel(box, [&](int, int, std::uint8_t p) { counts[f].filled += p != 0; });
+            each_pixel([&](int, int, std::uint8_t p) { counts[f].filled += p != 0; });
             j.key("top");
             j.number(long(cubes::miny));
             j.key("bottom");
@@ -311,7 +293,7 @@ void write_faces(Json& j, const Box& box) {
     for (int f = 0; f < faces; ++f) {
         if (!has_corners[f]) continue;
         cubes::dessine_poly(corners[f], 4, std::uint8_t(facecube_first_grey + f));
-        each_pixel(box, [&](int x, int y, std::uint8_t p) {
+        each_pixel([&](int x, int y, std::uint8_t p) {
             std::uint8_t& was = before[y * cubes::largeur_ecran + x];
             if (p == facecube_first_grey + f && was && was != p)
                 ++counts[f].took[was - facecube_first_grey];
@@ -321,13 +303,13 @@ void write_faces(Json& j, const Box& box) {
     // They add up to facecube's own frame, or the counts tell of another order than its own.
     draw(facecube);
     bool same = true;
-    each_pixel(box, [&](int x, int y, std::uint8_t p) {
+    each_pixel([&](int x, int y, std::uint8_t p) {
         same &= before[y * cubes::largeur_ecran + x] == p;
         if (p >= facecube_first_grey && p < facecube_first_grey + faces)
             ++counts[p - facecube_first_grey].showing[0];
     });
     draw(cullcube);
-    each_pixel(box, [&](int, int, std::uint8_t p) {
+    each_pixel([&](int, int, std::uint8_t p) {
         if (p >= cullcube_first_grey && p < cullcube_first_grey + faces)
             ++counts[p - cullcube_first_grey].showing[1];
     });
@@ -384,14 +366,13 @@ EMSCRIPTEN_KEEPALIVE const char* lab_overlay(int angle) {
     if (!lab::valid(0, angle)) return "";
     lab::prepare();
     lab::place(std::int16_t(angle));
-    const lab::Box box = lab::cube_box();
     j.open('{');
     j.key("angle");
     j.number(long(angle));
     lab::write_matrix(j, std::int16_t(angle));
     lab::write_vertices(j);
-    lab::write_edges(j, box);
-    lab::write_faces(j, box);
+    lab::write_edges(j);
+    lab::write_faces(j);
     j.close('}');
     return j.text.c_str();
 }

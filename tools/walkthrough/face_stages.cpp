@@ -95,14 +95,14 @@ void fixed_order(Frame& f) {
             int x = i % cubes::largeur_ecran, y = i / cubes::largeur_ecran;
             if (after[i] != grey) continue; // each face has a grey of its own
             int under = before[i] - facecube_first_grey;
-            if (before[i] && before[i] != grey && towards[under] && !towards[face]) {
+            if (before[i] && before[i] != grey && towards[under]) {
                 ++covering;
                 if ((x + y) % 2 == 0) fill_cell(panel, view, x, y, light_red);
             }
         }
         long took_front = 0;
         for (int g = 0; g < face_count; ++g)
-            if (towards[g] && !towards[face]) took_front += order.took[face][g];
+            if (towards[g]) took_front += order.took[face][g];
         if (took_front != covering) disagree("the pixels taken from front faces do not add up");
         label(panel, view.border + 2, view.border + 2, whole(face), yellow, 2);
         paste(strip, panel, (face % 3) * (panel_width + gap),

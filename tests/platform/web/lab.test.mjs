@@ -1,0 +1,436 @@
+// The lab (lab.html) in headless Chromium: its three canvases hold the golden frames at every
+// angle, reached by address and by stepping both ways round; its overlays' numbers are those the
+// walkthrough program works out; keys, clicks and touches; the address that reproduces the view;
+// and, at the display's rate, one degree and one painting for every animation frame.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { after, before, describe, test } from 'node:test';
+
+import { goldenDigests, launchBrowser, openPage, programs, publishedPalette, serveSite } from './support.mjs';
+
+const turn = 360;
+const everyOverlay = 'vertices,edges,magnifier,spans,order,facing,numbers';
+let browser, site, palette, numbers;
+const golden = Object.fromEntries(programs.map((p) => [p, goldenDigests(p)]));
+
+before(async () => {
+  palette = publishedPalette();
+  [browser, site] = await Promise.all([launchBrowser(), serveSite()]);
+  const tool = join(process.env.CUBES_BUILD_DIR ?? '', 'frame_walkthrough');
+  const { stdout } = await promisify(execFile)(tool, ['--numbers'], { maxBuffer: 64 << 20 });
+  numbers = JSON.parse(stdout);
+  assert.equal(numbers.length, turn);
+});
+
+after(async () => {
+  await browser?.close();
+  site?.close();
+});
+
+// In the page: each canvas read back into palette indices and fingerprinted. The default
+// palette gives some colours to several indices (black to 0, 16 and 248-255, white to 15 and
+// 31), so each colour is tried as each of its indices, one index a colour throughout the
+// picture, until the indices are one of the program's golden frames; without a match, the
+// fingerprint of the first try.
+function installReader({ palette: table, golden: frames }) {
+  const hex = (d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
+  const indicesOf = new Map();
+  const bytes = new Uint8Array(4), word = new Uint32Array(bytes.buffer);
+  for (let i = 0; i < 256; i++) {
+    bytes.set([table[3 * i], table[3 * i + 1], table[3 * i + 2], 255]);
+    if (!indicesOf.has(word[0])) indicesOf.set(word[0], []);
+    indicesOf.get(word[0]).push(i);
+  }
+  const wanted = Object.fromEntries(Object.entries(frames).map(([p, d]) => [p, new Set(d)]));
+  async function frameOf(id) {
+    const canvas = document.getElementById(id);
+    const { width, height } = canvas;
+    const pixels = new Uint32Array(canvas.getContext('2d').getImageData(0, 0, width, height).data.buffer);
+    const colourOf = new Uint8Array(pixels.length);
+    const colours = new Map();
+    for (let i = 0; i < pixels.length; i++) {
+      let c = colours.get(pixels[i]);
+      if (c === undefined) {
+        if (!indicesOf.has(pixels[i])) return { width, height, digest: '?' };
+        colours.set(pixels[i], (c = colours.size));
+      }
+      colourOf[i] = c;
+    }
+    const choices = Array.from(colours.keys(), (p) => indicesOf.get(p));
+    const chosen = choices.map(() => 0);
+    const indices = new Uint8Array(pixels.length);
+    let first = null;
+    for (;;) {
+      const index = chosen.map((k, c) => choices[c][k]);
+      for (let i = 0; i < pixels.length; i++) indices[i] = index[colourOf[i]];
+      const digest = hex(await crypto.subtle.digest('SHA-256', indices));
+      if (wanted[id].has(digest)) return { width, height, digest };
+      first ??= digest;
+      let c = 0;
+      while (c < chosen.length && ++chosen[c] === choices[c].length) chosen[c++] = 0;
+      if (c === chosen.length) return { width, height, digest: first };
+    }
+  }
+  window.__frames = async () => Object.fromEntries(
+    await Promise.all(['wirecube', 'facecube', 'cullcube'].map(async (id) => [id, await frameOf(id)])));
+}
+
+async function labPage(url, options = {}) {
+  const tab = await openPage(browser, null, options);
+  await tab.page.addInitScript(installReader, { palette: Array.from(palette), golden });
+  if (url) await tab.page.goto(url);
+  return tab;
+}
+
+const shownAngle = (page, angle, state) => page.waitForFunction(([a, s]) => {
+  const { dataset } = document.documentElement;
+  return dataset.angle === String(a) && (!s || dataset.state === s);
+}, [angle, state], { timeout: 10000 });
+
+async function assertFrames(page, angle, what) {
+  const frames = await page.evaluate(() => window.__frames());
+  for (const program of programs) {
+    const { width, height, digest } = frames[program];
+    assert.deepEqual([width, height], [320, 200], `${program}'s backing store`);
+    assert.equal(digest, golden[program][angle], `${program} at ${angle}° ${what}`);
+  }
+}
+
+const wrap = (a) => ((a % turn) + turn) % turn;
+
+describe('frames', { concurrency: true }, () => {
+  // Four tabs share the turn between them.
+  const tabs = 4;
+  for (let t = 0; t < tabs; t++) {
+    test(`by address: lab.html?angle=A&paused=1 for A = ${t}, ${t + tabs}, ... shows the golden frames`, async () => {
+      const { page, errors, close } = await labPage(null);
+      for (let angle = t; angle < turn; angle += tabs) {
+        await page.goto(`${site.url}lab.html?angle=${angle}&paused=1`);
+        await shownAngle(page, angle, 'paused');
+        await assertFrames(page, angle, 'by address');
+      }
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+
+  // With every overlay on: they are drawn on layers of their own, never into the pictures.
+  for (const [key, step] of [['ArrowRight', 1], ['ArrowLeft', -1]]) {
+    test(`stepping with ${key} a whole turn from 0, every overlay on, wrapping round`, async () => {
+      const { page, errors, close } = await labPage(`${site.url}lab.html?angle=0&paused=1&overlay=${everyOverlay}`);
+      await shownAngle(page, 0, 'paused');
+      for (let n = 1; n <= turn; n++) {
+        await page.keyboard.press(key);
+        const angle = wrap(n * step);
+        await shownAngle(page, angle, 'paused');
+        await assertFrames(page, angle, `after ${n} presses of ${key}`);
+      }
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+});
+
+// The lab's numbers as its module gives them, at every angle, against the walkthrough
+// program's own working.
+describe('numbers', () => {
+  let tab;
+  before(async () => {
+    tab = await labPage(`${site.url}lab.html?angle=0&paused=1`);
+    await shownAngle(tab.page, 0, 'paused');
+  });
+  after(() => tab.close());
+  const float = (v) => Math.fround(Number(v));
+
+  test('the module\'s numbers at every angle are what the walkthrough program works out', async () => {
+    const lab = await tab.page.evaluate(async () => {
+      const painter = await cubesFrames.load();
+      return Array.from({ length: 360 }, (_, a) => painter.overlay(a));
+    });
+    for (let a = 0; a < turn; a++) {
+      const ours = lab[a], theirs = numbers[a];
+      assert.equal(ours.angle, a);
+      assert.deepEqual(ours.matrix.flat().map(float), theirs.matrix.flat().map(float), `matrix at ${a}°`);
+      assert.deepEqual(ours.vertices.map((v) => v.world.map(float)), theirs.vertices.map((v) => v.world.map(float)), `world at ${a}°`);
+      assert.deepEqual(ours.vertices.map((v) => v.screen), theirs.vertices.map((v) => v.screen), `screen at ${a}°`);
+      assert.deepEqual(ours.edges.map(({ from, to, axis, pixels }) => ({ from, to, axis, pixels })), theirs.edges, `edges at ${a}°`);
+      assert.deepEqual(ours.faces.map((f) => [f.normal, f.kept, f.top, f.bottom, f.spans]),
+        theirs.faces.map((f) => [f.normal, f.kept, f.top, f.bottom, f.spans]), `faces at ${a}°`);
+      assert.deepEqual(ours.fill, theirs.fill, `fill order at ${a}°`);
+      assert.equal(ours.order_is_facecube, true);
+    }
+  });
+
+  // What the page shows, read off its tables and labels, at angles of every kind: no turn, the
+  // walkthrough's, a face edge-on, the last.
+  for (const [angle, face] of [[0, 1], [30, 5], [45, 0], [90, 3], [173, 2], [359, 4]]) {
+    test(`the overlays at ${angle}° show the walkthrough program's numbers (spans of face ${face})`, async () => {
+      const { page, errors } = tab;
+      await page.goto(`${site.url}lab.html?angle=${angle}&paused=1&overlay=${everyOverlay}&face=${face}`);
+      await shownAngle(page, angle, 'paused');
+      const expected = numbers[angle];
+      const table = (id) => page.$$eval(`#${id} tr`, (rows) => rows.slice(1).map((r) => Array.from(r.cells, (c) => c.textContent)));
+
+      const matrix = await table('matrix');
+      assert.deepEqual(matrix.map((r) => r.slice(1).map(float)), expected.matrix.map((r) => r.map(float)));
+      const coordinates = await table('coordinates');
+      assert.deepEqual(coordinates.map((r) => r.slice(2, 5).map(float)), expected.vertices.map((v) => v.world.map(float)));
+      assert.deepEqual(coordinates.map((r) => r.slice(5).map(Number)), expected.vertices.map((v) => v.screen));
+
+      const labels = await page.$$eval('figure[data-program=facecube] [data-vertex]', (ls) => ls.map((l) => l.textContent));
+      assert.deepEqual(labels, expected.vertices.map((v, n) => `${n} (${v.screen[0]}, ${v.screen[1]})`));
+
+      const edges = await table('edges');
+      edges.forEach((row, l) => {
+        const e = expected.edges[l], end = expected.vertices[e.to].screen, last = e.pixels.at(-1);
+        assert.equal(row[1], `${e.from} (${expected.vertices[e.from].screen.join(', ')})`);
+        assert.equal(row[2], `${e.to} (${end.join(', ')})`);
+        assert.equal(row[3], e.axis);
+        assert.equal(Number(row[4]), e.pixels.length);
+        const reached = last[0] === end[0] && last[1] === end[1];
+        assert.equal(row[5], `(${last.join(', ')}): ${reached ? 'the end point' : 'short of the end point'}`);
+      });
+
+      const spans = await table('spans');
+      const f = expected.faces[face];
+      assert.deepEqual(spans.slice(0, -1).map((r) => r.slice(0, 3).map(Number)),
+        f.spans.map(([left, right], i) => [f.top + i, left, right]));
+      assert.equal(Number(spans.at(-1)[0]), f.bottom);
+
+      const kept = expected.faces.map((x) => x.kept);
+      const order = await table('order');
+      order.forEach((row, g) => {
+        const fill = expected.fill[g];
+        const overFront = fill.took.reduce((s, n, under) => s + (kept[under] ? n : 0), 0);
+        const later = expected.fill.map((h, k) => (k > g && h.took[g] > 0 ? k : -1)).filter((k) => k >= 0);
+        assert.deepEqual([Number(row[3]), Number(row[4]), row[5], Number(row[6])],
+          [fill.filled, overFront, later.join(', ') || 'none', fill.showing[0]], `face ${g} in facecube's order`);
+      });
+
+      const facing = await table('facing');
+      facing.forEach((row, g) => {
+        assert.equal(Number(row[4]), expected.faces[g].normal, `face ${g}'s value`);
+        assert.equal(Number(row[4]), expected.faces[g].p1 - expected.faces[g].p2);
+        assert.equal(row[6].startsWith('fills'), expected.faces[g].kept);
+        assert.equal(Number(row[7]), expected.fill[g].showing[1]);
+      });
+      const facingLabels = await page.$$eval('figure[data-program=cullcube] .label[data-face]', (ls) => ls.map((l) => l.textContent));
+      const signed = (n) => (n > 0 ? `+${n}` : n < 0 ? `\u2212${-n}` : '0');
+      assert.deepEqual(facingLabels, expected.faces.map((x, g) => `${g}: ${signed(x.normal)} ${x.kept ? 'kept' : 'skipped'}`));
+      assert.deepEqual(errors, []);
+    });
+  }
+});
+
+describe('controls', { concurrency: true }, () => {
+  const state = (page) => page.evaluate(() => ({ ...document.documentElement.dataset }));
+
+  test('Space plays and pauses; other keys end nothing; Space on a box does not tick it', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=100&paused=1`);
+    await shownAngle(page, 100, 'paused');
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'playing'
+      && document.documentElement.dataset.angle !== '100');
+    for (const key of ['x', 'Escape', 'Enter', 'q']) await page.keyboard.press(key);
+    assert.equal((await state(page)).state, 'playing');
+    await page.focus('.overlays input[value=vertices]');
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'paused');
+    assert.equal(await page.isChecked('.overlays input[value=vertices]'), false);
+    const paused = Number((await state(page)).angle);
+    await page.waitForTimeout(300);
+    assert.equal(Number((await state(page)).angle), paused, 'paused stays');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('clicks: play and pause, a degree back and forward round 0, the slider, a picture, a drag', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=0&paused=1`);
+    await shownAngle(page, 0, 'paused');
+    await page.click('#back');
+    await shownAngle(page, 359, 'paused');
+    await page.click('#forward');
+    await page.click('#forward');
+    await shownAngle(page, 1, 'paused');
+    await page.click('#play');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'playing');
+    await page.click('#play');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'paused');
+    // The slider, clicked three quarters along.
+    const box = await page.locator('#angle').boundingBox();
+    await page.mouse.click(box.x + box.width * 0.75, box.y + box.height / 2);
+    const slid = Number(await page.inputValue('#angle'));
+    assert.ok(Math.abs(slid - 269) <= 4, `the slider at ${slid}`);
+    await shownAngle(page, slid, 'paused');
+    await assertFrames(page, slid, 'from the slider');
+    // A click on a picture plays, another pauses.
+    await page.click('#facecube');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'playing');
+    await page.click('#facecube');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'paused');
+    // A drag 40 px to the right across a picture turns the cube 10 degrees forward.
+    const at = Number((await state(page)).angle);
+    const picture = await page.locator('#wirecube').boundingBox();
+    await page.mouse.move(picture.x + 100, picture.y + 50);
+    await page.mouse.down();
+    for (let dx = 5; dx <= 40; dx += 5) await page.mouse.move(picture.x + 100 + dx, picture.y + 50);
+    await page.mouse.up();
+    await shownAngle(page, wrap(at + 10), 'paused');
+    await assertFrames(page, wrap(at + 10), 'after a drag');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('touch: a tap plays and pauses, with the magnifier a tap moves it, a swipe turns the cube', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=20&paused=1`, { hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
+    await shownAngle(page, 20, 'paused');
+    await page.tap('#play');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'playing');
+    await page.tap('#cullcube');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'paused');
+    // The magnifier goes where the tap is: the pixel under the finger.
+    await page.tap('.overlays input[value=magnifier]');
+    await page.waitForFunction(() => /overlay=magnifier/.test(location.search));
+    await page.locator('#cullcube').scrollIntoViewIfNeeded();
+    const picture = await page.locator('#cullcube').boundingBox();
+    await page.touchscreen.tap(picture.x + picture.width * (100.5 / 320), picture.y + picture.height * (60.5 / 200));
+    await page.waitForFunction(() => /lens=100,60/.test(location.search));
+    assert.equal((await state(page)).state, 'paused');
+    assert.equal(await page.isVisible('#magnifier'), true);
+    assert.match(await page.textContent('#lens-at'), /^\(100, 60\), byte 60·320 \+ 100 = 19300 /);
+    // A swipe to the left, 60 px, turns it 15 degrees back.
+    const at = Number((await state(page)).angle);
+    const cdp = await page.context().newCDPSession(page);
+    const touch = (type, x) => cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y: picture.y + picture.height / 2 }],
+    });
+    await touch('touchStart', picture.x + 200);
+    for (let x = 200; x >= 140; x -= 10) await touch('touchMove', picture.x + x);
+    await touch('touchEnd');
+    await shownAngle(page, wrap(at - 15), 'paused');
+    await assertFrames(page, wrap(at - 15), 'after a swipe');
+    assert.match(await page.evaluate(() => location.search), /lens=100,60/, 'a swipe does not move the magnifier');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('the address follows the view, and opening it gives the same view', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=10&paused=1`);
+    await shownAngle(page, 10, 'paused');
+    await page.click('#forward');
+    await page.check('.overlays input[value=spans]');
+    await page.check('.overlays input[value=facing]');
+    await page.selectOption('#face', '4');
+    await page.selectOption('#speed', 'display');
+    await page.check('.overlays input[value=magnifier]');
+    await page.mouse.move(0, 0);
+    const view = async (p) => p.evaluate(() => ({
+      angle: document.documentElement.dataset.angle,
+      state: document.documentElement.dataset.state,
+      overlays: Array.from(document.querySelectorAll('.overlays input:checked'), (i) => i.value),
+      face: document.getElementById('face').value,
+      speed: document.getElementById('speed').value,
+      lens: document.getElementById('lens-at').textContent,
+      search: location.search,
+    }));
+    const before = await view(page);
+    assert.equal(before.search, '?angle=11&paused=1&speed=display&overlay=magnifier,spans,facing&face=4&lens=160,100');
+    const again = await labPage(`${site.url}lab.html${before.search}`);
+    await shownAngle(again.page, 11, 'paused');
+    assert.deepEqual(await view(again.page), before);
+    await assertFrames(again.page, 11, 'from the address');
+    await again.close();
+    // Playing, it keeps following, without rewriting the address at every frame.
+    await page.keyboard.press(' ');
+    await page.waitForTimeout(1200);
+    const search = new URLSearchParams(await page.evaluate(() => location.search));
+    assert.equal(search.get('paused'), null);
+    assert.ok(Math.abs(wrap(Number(await page.getAttribute('html', 'data-angle')) - Number(search.get('angle')))) < 60);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('an address with values the lab cannot take says so on one line and shows the rest', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=360&paused=1&speed=2&overlay=vertices,bogus&face=6&lens=320,0`);
+    await shownAngle(page, 0, 'paused');
+    const said = await page.textContent('#message');
+    for (const part of ['angle=360: the angle is a whole number of degrees from 0 to 359', 'speed=2: the speed is one of 1, 5, 35, 70.086, display',
+      'overlay=vertices,bogus: overlays are a list of', 'face=6: the face is a whole number from 0 to 5', 'lens=320,0: the magnifier is at x,y'])
+      assert.ok(said.includes(part), `${part} in ${said}`);
+    assert.equal(await page.getAttribute('#message', 'class'), 'error');
+    await assertFrames(page, 0, 'after a bad address');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+});
+
+describe('speed', () => {
+  // Each animation frame is numbered by the page's first callback of that frame; every canvas
+  // painting is noted with the frame it happened in and the angle it painted.
+  function countFrames() {
+    window.__animation = { frame: 0, paints: [] };
+    const tick = () => {
+      window.__animation.frame++;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      put.apply(this, args);
+      window.__animation.paints.push({ frame: window.__animation.frame, canvas: this.canvas.id });
+    };
+  }
+
+  test('speed=display: one degree and one painting of each picture for every animation frame', async () => {
+    const tab = await labPage(null);
+    const { page, errors, close } = tab;
+    await page.addInitScript(countFrames);
+    await page.goto(`${site.url}lab.html?angle=350&speed=display`);
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'playing');
+    // Angles as the page's first callback of each frame sees them: the last frame's.
+    const seen = await page.evaluate(() => new Promise((resolve) => {
+      const angles = [];
+      const watch = () => {
+        angles.push({ frame: window.__animation.frame, angle: Number(document.documentElement.dataset.angle) });
+        if (angles.length < 90) requestAnimationFrame(watch);
+        else resolve({ angles, paints: window.__animation.paints });
+      };
+      requestAnimationFrame(watch);
+    }));
+    const { angles, paints } = seen;
+    for (let i = 1; i < angles.length; i++) {
+      assert.equal(angles[i].frame, angles[i - 1].frame + 1);
+      assert.equal(angles[i].angle, wrap(angles[i - 1].angle + 1), `frame ${angles[i].frame}: ${angles[i - 1].angle} then ${angles[i].angle}`);
+    }
+    const first = angles[0].frame, last = angles.at(-1).frame;
+    for (let frame = first; frame < last; frame++) {
+      const here = paints.filter((p) => p.frame === frame).map((p) => p.canvas).sort();
+      assert.deepEqual(here, ['cullcube', 'facecube', 'wirecube'], `the paintings of animation frame ${frame}`);
+    }
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('speed=1: one degree a second by the play\'s clock, never early', async () => {
+    const tab = await labPage(null);
+    const { page, errors, close } = tab;
+    await page.addInitScript(() => {
+      window.__painted = [];
+      new MutationObserver(() => window.__painted.push({ angle: document.documentElement.dataset.angle, at: performance.now() }))
+        .observe(document.documentElement, { attributes: true, attributeFilter: ['data-angle'] });
+    });
+    await page.goto(`${site.url}lab.html?angle=5&speed=1`);
+    await shownAngle(page, 7, 'playing');
+    const painted = await page.evaluate(() => window.__painted);
+    const at = (angle) => painted.find((p) => p.angle === String(angle)).at;
+    const frame = 1000 / 60;
+    assert.ok(at(6) - at(5) >= 1000 - frame, `6 after ${at(6) - at(5)} ms`);
+    assert.ok(at(7) - at(5) >= 2000 - frame, `7 after ${at(7) - at(5)} ms`);
+    assert.ok(at(7) - at(6) < 1000 + 500, 'the clock is kept, not each degree a second after the last painting');
+    await assertFrames(page, 7, 'at speed 1');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+});
