@@ -3,9 +3,10 @@
 
 # The lab's module: the three programs' drawing code with a small entry (lab.cpp) that draws any
 # program's frame at any angle and tells what the code did on the way.
-add_executable(cubes_lab lab.cpp ${root}/platform/common/palette.cpp)
+add_executable(cubes_lab lab.cpp)
 set_target_properties(cubes_lab PROPERTIES OUTPUT_NAME lab-core)
-target_link_libraries(cubes_lab PRIVATE cubes_wirecube cubes_facecube cubes_cullcube)
+target_link_libraries(cubes_lab PRIVATE cubes_wirecube cubes_facecube cubes_cullcube
+                      cubes_platform_common)
 target_link_options(cubes_lab PRIVATE
   -sMODULARIZE -sEXPORT_NAME=cubesLab -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=[_lab_frame,_lab_overlay,_lab_palette]
@@ -22,8 +23,8 @@ foreach(file lab.html lab.js lab.css lab-frames.js walkthrough.css source.html s
 endforeach()
 
 # The walkthrough as make pictures writes it into docs/, with its pictures.
-configure_file(${root}/docs/how-a-frame-is-made.html ${site}/how-a-frame-is-made.html COPYONLY)
-file(GLOB walkthrough_pictures CONFIGURE_DEPENDS ${root}/docs/how-a-frame-is-made/*.png)
+configure_file(${PROJECT_SOURCE_DIR}/docs/how-a-frame-is-made.html ${site}/how-a-frame-is-made.html COPYONLY)
+file(GLOB walkthrough_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/how-a-frame-is-made/*.png)
 foreach(picture ${walkthrough_pictures})
   get_filename_component(name ${picture} NAME)
   configure_file(${picture} ${site}/how-a-frame-is-made/${name} COPYONLY)
@@ -31,14 +32,14 @@ endforeach()
 
 # The drawing code as the site shows it (source.html): each file as text, and their list.
 set(source_list "")
-file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${root}
-  ${root}/geometry/*.h ${root}/geometry/*.cpp ${root}/raster/*.h ${root}/raster/*.cpp
-  ${root}/display/*.h ${root}/display/*.cpp ${root}/programs/*.h ${root}/programs/*.cpp)
+file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+  ${PROJECT_SOURCE_DIR}/geometry/*.h ${PROJECT_SOURCE_DIR}/geometry/*.cpp ${PROJECT_SOURCE_DIR}/raster/*.h ${PROJECT_SOURCE_DIR}/raster/*.cpp
+  ${PROJECT_SOURCE_DIR}/display/*.h ${PROJECT_SOURCE_DIR}/display/*.cpp ${PROJECT_SOURCE_DIR}/programs/*.h ${PROJECT_SOURCE_DIR}/programs/*.cpp)
 list(APPEND sources platform/pc.h platform/mode13h.h platform/common/palette.h
                     platform/common/palette.cpp)
 list(SORT sources)
 foreach(source ${sources})
-  configure_file(${root}/${source} ${site}/source/${source}.txt COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/${source} ${site}/source/${source}.txt COPYONLY)
   string(APPEND source_list "${source}\n")
 endforeach()
 file(WRITE ${site}/source/files.txt "${source_list}")

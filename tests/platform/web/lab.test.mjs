@@ -4,30 +4,33 @@
 // and, at the display's rate, one degree and one painting for every animation frame.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
-import { goldenDigests, launchBrowser, openPage, programs, publishedPalette, serveSite } from './support.mjs';
+import { goldenDigests, openPage, programs, publishedPalette, setUp, tearDown } from './support.mjs';
 
 const turn = 360;
 const everyOverlay = 'vertices,edges,magnifier,spans,order,facing,numbers';
 let browser, site, palette, numbers;
 const golden = Object.fromEntries(programs.map((p) => [p, goldenDigests(p)]));
 
-before(async () => {
-  palette = publishedPalette();
-  [browser, site] = await Promise.all([launchBrowser(), serveSite()]);
+// The walkthrough program's numbers at every angle, from the Linux build.
+async function walkthroughNumbers() {
   const tool = join(process.env.CUBES_BUILD_DIR ?? '', 'frame_walkthrough');
+  if (!existsSync(tool)) throw new Error(`${tool} is missing (make builds it)`);
   const { stdout } = await promisify(execFile)(tool, ['--numbers'], { maxBuffer: 64 << 20 });
   numbers = JSON.parse(stdout);
-  assert.equal(numbers.length, turn);
+  if (numbers.length !== turn) throw new Error(`frame_walkthrough --numbers gave ${numbers.length} angles`);
+}
+
+before(async () => {
+  palette = publishedPalette();
+  ({ browser, site } = await setUp(walkthroughNumbers));
 });
 
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+after(tearDown);
 
 // In the page: each canvas read back into palette indices and fingerprinted. The default
 // palette gives some colours to several indices (black to 0, 16 and 248-255, white to 15 and
@@ -417,13 +420,14 @@ describe('speed', () => {
     const tab = await labPage(null);
     const { page, errors, close } = tab;
     await page.addInitScript(() => {
-      window.__painted = [];
-      new MutationObserver(() => window.__painted.push({ angle: document.documentElement.dataset.angle, at: performance.now() }))
-        .observe(document.documentElement, { attributes: true, attributeFilter: ['data-angle'] });
+      window.__angles = [];
+      document.addEventListener('DOMContentLoaded', () => new MutationObserver(() =>
+        window.__angles.push({ angle: document.documentElement.dataset.angle, at: performance.now() }))
+        .observe(document.documentElement, { attributes: true, attributeFilter: ['data-angle'] }));
     });
     await page.goto(`${site.url}lab.html?angle=5&speed=1`);
     await shownAngle(page, 7, 'playing');
-    const painted = await page.evaluate(() => window.__painted);
+    const painted = await page.evaluate(() => window.__angles);
     const at = (angle) => painted.find((p) => p.angle === String(angle)).at;
     const frame = 1000 / 60;
     assert.ok(at(6) - at(5) >= 1000 - frame, `6 after ${at(6) - at(5)} ms`);

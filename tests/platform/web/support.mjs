@@ -21,7 +21,7 @@ const siteDir = process.env.CUBES_WEB_SITE;
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.png': 'image/png',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml', '.txt': 'text/plain',
 };
 
 // Debian's Chromium, or the one CUBES_CHROMIUM names.
