@@ -38,8 +38,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 socket="$work/tmux"
 xvfb=""
+counter=""
 cleanup() {
   tmux -S "$socket" kill-server 2>/dev/null || true
+  [ -n "$counter" ] && kill "$counter" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
