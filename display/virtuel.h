@@ -14,7 +14,8 @@ inline constexpr int taille_ecran = largeur_ecran * hauteur_ecran;
 // Allocated before main runs, released at shut-down.
 extern std::uint8_t* virtuel;
 
-// What the start-up initialiser does; a failure ends the program before the display changes.
+// What the start-up initialiser of the display steps does (ecran.cpp): a failure is the
+// machine's to tell, and ends the program before the display changes.
 void alloue_virtuel();
 
 } // namespace cubes

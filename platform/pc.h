@@ -23,4 +23,8 @@ std::uint8_t inportb(std::uint16_t port);
 // True when a keystroke is waiting; never blocks, never consumes it.
 bool kbhit();
 
+// The off-screen frame of that many bytes could not be had at start-up: the machine says so on
+// one line and ends the run, before the display has changed.
+[[noreturn]] void no_memory_for_frame(std::size_t bytes);
+
 } // namespace pc

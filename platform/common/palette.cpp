@@ -1,7 +1,5 @@
 #include "platform/common/palette.h"
 
-#include <array>
-
 namespace pc {
 namespace {
 
@@ -9,9 +7,14 @@ struct Dac {
     std::uint8_t r, g, b; // 6-bit
 };
 
+template <typename Entry> struct Table {
+    Entry entries[256];
+    constexpr Entry& operator[](int i) { return entries[i]; }
+};
+
 // The 24 hues of one block of the colour wheel, from five levels of one intensity and
 // saturation: blue, through magenta, red, yellow and green, back towards blue.
-constexpr void wheel(std::array<Dac, 256>& p, int start, const int (&n)[5]) {
+constexpr void wheel(Table<Dac>& p, int start, const int (&n)[5]) {
     int i = start;
     for (int k = 0; k < 4; ++k)
         p[i++] = {std::uint8_t(n[k]), std::uint8_t(n[0]), std::uint8_t(n[4])};
@@ -27,8 +30,8 @@ constexpr void wheel(std::array<Dac, 256>& p, int start, const int (&n)[5]) {
         p[i++] = {std::uint8_t(n[0]), std::uint8_t(n[k]), std::uint8_t(n[4])};
 }
 
-constexpr std::array<Dac, 256> default_dac() {
-    std::array<Dac, 256> p{};
+constexpr Table<Dac> default_dac() {
+    Table<Dac> p{};
     constexpr Dac ega[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
                              {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
                              {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
@@ -51,15 +54,17 @@ constexpr std::array<Dac, 256> default_dac() {
 
 constexpr std::uint8_t widen(std::uint8_t v) { return std::uint8_t(v << 2 | v >> 4); }
 
-constexpr std::array<Colour, 256> default_palette() {
-    std::array<Colour, 256> p{};
+constexpr Table<Colour> default_palette() {
+    Table<Colour> p{};
     auto dac = default_dac();
     for (int i = 0; i < 256; ++i) p[i] = {widen(dac[i].r), widen(dac[i].g), widen(dac[i].b)};
     return p;
 }
 
+constexpr Table<Colour> palette = default_palette();
+
 } // namespace
 
-const std::array<Colour, 256> vga_palette = default_palette();
+const Colour (&vga_palette)[256] = palette.entries;
 
 } // namespace pc

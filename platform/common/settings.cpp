@@ -2,75 +2,260 @@
 
 #include <cstring>
 
-#include "platform/common/showable.h"
+#include "platform/common/text.h"
 
 namespace pc {
 namespace {
 
-bool refuse_setting(const char* name, const char* value, const char* accepts, std::string& error) {
-    error = std::string(name) + "='" + showable(value) + "' is not valid; it takes " + accepts;
-    return false;
+constexpr unsigned standin = unsigned(Platform::standin);
+constexpr unsigned dos = unsigned(Platform::dos);
+constexpr unsigned web = unsigned(Platform::web);
+
+bool same(const char* value, std::size_t size, const char* word) {
+    return std::strlen(word) == size && !std::memcmp(value, word, size);
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-// A whole number in decimal digits alone, no sign, no space, that fits.
-bool whole(const char* s, std::uint64_t& n) {
-    if (!*s) return false;
+bool among(char c, const char* set) {
+    for (; *set; ++set)
+        if (c == *set) return true;
+    return false;
+}
+
+bool holds_nul(const char* value, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (!value[i]) return true;
+    return false;
+}
+
+// A whole number in decimal digits alone, no sign, no space, that fits in 64 bits (checked
+// without a 64-bit division, which the 32-bit DOS build has no library for).
+bool whole(const char* s, std::size_t size, std::uint64_t& n) {
+    constexpr std::uint64_t most = UINT64_MAX / 10;
+    constexpr unsigned last = unsigned(UINT64_MAX % 10);
+    if (!size) return false;
     n = 0;
-    for (; *s; ++s) {
-        if (!digit(*s)) return false;
-        std::uint64_t d = std::uint64_t(*s - '0');
-        if (n > (UINT64_MAX - d) / 10) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!digit(s[i])) return false;
+        unsigned d = unsigned(s[i] - '0');
+        if (n > most || (n == most && d > last)) return false;
         n = n * 10 + d;
     }
     return true;
 }
 
 // Digits with at most one decimal point between digits: "70.086", "60", "0".
-bool decimal(const char* s, double& v) {
-    const char* p = s;
-    int before = 0, after = 0;
-    while (digit(*p)) ++p, ++before;
-    if (*p == '.') {
-        ++p;
-        while (digit(*p)) ++p, ++after;
+bool decimal(const char* s, std::size_t size, double& v) {
+    std::size_t i = 0, before = 0, after = 0;
+    while (i < size && digit(s[i])) ++i, ++before;
+    if (i < size && s[i] == '.') {
+        ++i;
+        while (i < size && digit(s[i])) ++i, ++after;
         if (after == 0) return false;
     }
-    if (*p || before == 0 || before > 9) return false;
+    if (i != size || before == 0 || before > 9) return false;
     double entire = 0, fraction = 0, scaler = 1;
-    for (p = s; digit(*p); ++p) entire = entire * 10 + (*p - '0');
-    if (*p == '.')
-        for (++p; digit(*p); ++p) fraction += (*p - '0') * (scaler /= 10);
+    for (i = 0; i < before; ++i) entire = entire * 10 + (s[i] - '0');
+    for (++i; i < size; ++i) fraction += (s[i] - '0') * (scaler /= 10);
     v = entire + fraction;
     return true;
 }
 
-bool ends_with(const std::string& s, const char* end) {
+bool ends_with(const char* s, std::size_t size, const char* end) {
     std::size_t n = std::strlen(end);
-    return s.size() > n && s.compare(s.size() - n, n, end) == 0;
+    return size > n && !std::memcmp(s + size - n, end, n);
+}
+
+bool take_display(const char* v, std::size_t n, Settings& s) {
+    if (same(v, n, "auto"))
+        s.display = DisplayMode::automatic;
+    else if (same(v, n, "window"))
+        s.display = DisplayMode::window;
+    else if (same(v, n, "terminal"))
+        s.display = DisplayMode::terminal;
+    else if (same(v, n, "none"))
+        s.display = DisplayMode::none;
+    else
+        return false;
+    return true;
+}
+
+bool take_frames(const char* v, std::size_t n, Settings& s) {
+    if (!whole(v, n, s.frames)) return false;
+    s.frames_set = true;
+    return true;
+}
+
+bool take_refresh(const char* v, std::size_t n, Settings& s) {
+    double hz;
+    if (!decimal(v, n, hz) || (hz != 0 && (hz < 1 || hz > 1000))) return false;
+    s.refresh = hz;
+    return true;
+}
+
+bool take_record(const char* v, std::size_t n, Settings& s) {
+    if (!n || holds_nul(v, n) || v[n - 1] == '/') return false;
+    bool field = false;
+    if (ends_with(v, n, ".raw"))
+        s.recording_format = RecordingFormat::raw;
+    else if (ends_with(v, n, ".gif"))
+        s.recording_format = RecordingFormat::gif;
+    else if (ends_with(v, n, ".png") && png_pattern(v, n, field))
+        s.recording_format = RecordingFormat::png;
+    else
+        return false;
+    s.recording = v;
+    return true;
+}
+
+// What DOS holds as a file or directory name: eight characters at most, a dot and three more at
+// most, of the characters DOS allows, and not the name of a device (which DOS would open
+// instead of a file, whatever the extension).
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool dos_character(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80) return true; // the code page's own letters
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || digit(c)) return true;
+    return among(c, "!#$%&'()-@^_`{}~");
+}
+
+bool dos_device(const char* base, std::size_t n) {
+    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    for (const char* d : devices) {
+        if (std::strlen(d) != n) continue;
+        std::size_t i = 0;
+        while (i < n && upper(base[i]) == d[i]) ++i;
+        if (i == n) return true;
+    }
+    return false;
+}
+
+// One name between separators; extension, if given, is what it must end in.
+bool dos_name(const char* s, std::size_t n, const char* extension) {
+    std::size_t dot = 0;
+    while (dot < n && s[dot] != '.') ++dot;
+    if (dot == 0 || dot > 8 || dos_device(s, dot)) return false;
+    for (std::size_t i = 0; i < dot; ++i)
+        if (!dos_character(s[i])) return false;
+    std::size_t after = dot < n ? n - dot - 1 : 0;
+    if (after > 3) return false;
+    for (std::size_t i = dot + 1; i < n; ++i)
+        if (!dos_character(s[i])) return false;
+    if (!extension) return true;
+    if (dot == n || after != std::strlen(extension)) return false;
+    for (std::size_t i = 0; i < after; ++i)
+        if (upper(s[dot + 1 + i]) != extension[i]) return false;
+    return true;
+}
+
+// A path DOS can create the file at: a drive or not, a backslash for the root or not, names
+// (or . and ..) between single backslashes, the file's name last; as long as DOS's path buffer
+// holds it.
+constexpr std::size_t dos_path_most = 79;
+
+bool take_dos_record(const char* v, std::size_t n, Settings& s) {
+    if (n > dos_path_most || holds_nul(v, n)) return false;
+    std::size_t i = 0;
+    if (n >= 2 && v[1] == ':') {
+        char drive = upper(v[0]);
+        if (drive < 'A' || drive > 'Z') return false;
+        i = 2;
+    }
+    if (i < n && v[i] == '\\') ++i;
+    for (;;) {
+        std::size_t end = i;
+        while (end < n && v[end] != '\\') ++end;
+        if (end == n) {
+            if (!dos_name(v + i, n - i, "RAW")) return false;
+            break;
+        }
+        std::size_t size = end - i;
+        bool relative = (size == 1 && v[i] == '.') || (size == 2 && v[i] == '.' && v[i + 1] == '.');
+        if (!relative && !dos_name(v + i, size, nullptr)) return false;
+        i = end + 1;
+    }
+    s.recording = v;
+    s.recording_format = RecordingFormat::raw;
+    return true;
+}
+
+bool take_aspect(const char* v, std::size_t n, Settings& s) {
+    if (same(v, n, "4:3"))
+        s.aspect = Aspect::crt_4_3;
+    else if (same(v, n, "1:1"))
+        s.aspect = Aspect::square_1_1;
+    else
+        return false;
+    return true;
+}
+
+bool take_fullscreen(const char* v, std::size_t n, Settings& s) {
+    if (same(v, n, "0"))
+        s.fullscreen = false;
+    else if (same(v, n, "1"))
+        s.fullscreen = true;
+    else
+        return false;
+    return true;
+}
+
+bool refuse(Platform m, const char* name, const Given& given, const char* accepts, char* message,
+            std::size_t room) {
+    const Piece line[] = {words(name), words("='"), outside(given.value, given.value_size),
+                          words("' is not valid; it takes "), words(accepts)};
+    compose(message, room, line, sizeof line / sizeof line[0],
+            m == Platform::dos ? Showing::quoted_dos : Showing::quoted);
+    return false;
+}
+
+bool refuse_twice(Platform m, const char* name, const Given& first, const Given& second,
+                  const char* accepts, char* message, std::size_t room) {
+    const Piece line[] = {words(name),
+                          words(" is given twice ('"),
+                          outside(first.value, first.value_size),
+                          words("', then '"),
+                          outside(second.value, second.value_size),
+                          words("'); it takes one value: "),
+                          words(accepts)};
+    compose(message, room, line, sizeof line / sizeof line[0],
+            m == Platform::dos ? Showing::quoted_dos : Showing::quoted);
+    return false;
+}
+
+bool environment_at(void* context, std::size_t i, Given& given) {
+    const char* const* environment = static_cast<const char* const*>(context);
+    for (std::size_t k = 0; k < i; ++k)
+        if (!environment[k]) return false;
+    const char* entry = environment[i];
+    if (!entry) return false;
+    std::size_t name_size = 0;
+    while (entry[name_size] && entry[name_size] != '=') ++name_size;
+    const char* value = entry + name_size + (entry[name_size] == '=');
+    given = {entry, name_size, value, std::strlen(value)};
+    return true;
 }
 
 } // namespace
 
-bool png_pattern(const std::string& path, bool& has_field) {
+bool png_pattern(const char* path, std::size_t size, bool& has_field) {
     has_field = false;
-    for (std::size_t i = 0; i < path.size(); ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         if (path[i] != '%') continue;
         if (has_field) return false;
         std::size_t j = i + 1;
-        if (j < path.size() && path[j] == '0') ++j;
+        if (j < size && path[j] == '0') ++j;
         std::size_t width = j;
-        while (j < path.size() && digit(path[j])) ++j;
+        while (j < size && digit(path[j])) ++j;
         if (j - width > 2) return false;
-        if (j >= path.size() || !std::strchr("diu", path[j])) return false;
+        if (j >= size || !among(path[j], "diu")) return false;
         has_field = true;
         i = j;
     }
     return true;
 }
-
-namespace {
 
 constexpr const char* accepts_display = "auto, window, terminal or none";
 constexpr const char* accepts_frames = "a whole number of frames, 0 or more";
@@ -79,68 +264,55 @@ constexpr const char* accepts_refresh = "a refresh rate in Hz from 1 to 1000 (su
 constexpr const char* accepts_record =
     "a file path ending in .raw, .png or .gif (a .png path may hold one %d field, "
     "such as frame%04d.png)";
+constexpr const char* accepts_dos_record =
+    "a file path ending in .raw that DOS can hold: 79 characters at most, names of 8 "
+    "characters and 3 after the dot at most, no wildcard, device name or character DOS forbids";
 constexpr const char* accepts_aspect = "4:3 or 1:1";
 constexpr const char* accepts_fullscreen = "0 or 1";
 
-} // namespace
+// In the order they are checked: a run with several bad settings is told of the first.
+const Setting setting_table[] = {
+    {"CUBES_DISPLAY", nullptr, standin, accepts_display, take_display},
+    {"CUBES_FRAMES", "frames", standin | dos | web, accepts_frames, take_frames},
+    {"CUBES_REFRESH", "refresh", standin | web, accepts_refresh, take_refresh},
+    {"CUBES_RECORD", nullptr, standin, accepts_record, take_record},
+    {"CUBES_RECORD", nullptr, dos, accepts_dos_record, take_dos_record},
+    {"CUBES_ASPECT", "aspect", standin | web, accepts_aspect, take_aspect},
+    {"CUBES_FULLSCREEN", nullptr, standin, accepts_fullscreen, take_fullscreen},
+};
+const std::size_t setting_count = sizeof setting_table / sizeof setting_table[0];
 
-bool read_settings(const char* (*read)(const char* name), Settings& r, std::string& error) {
-    r = Settings{};
-    if (const char* v = read("CUBES_DISPLAY")) {
-        if (!std::strcmp(v, "auto"))
-            r.display = DisplayMode::automatic;
-        else if (!std::strcmp(v, "window"))
-            r.display = DisplayMode::window;
-        else if (!std::strcmp(v, "terminal"))
-            r.display = DisplayMode::terminal;
-        else if (!std::strcmp(v, "none"))
-            r.display = DisplayMode::none;
-        else
-            return refuse_setting("CUBES_DISPLAY", v, accepts_display, error);
-    }
-    if (const char* v = read("CUBES_FRAMES")) {
-        if (!whole(v, r.frames)) return refuse_setting("CUBES_FRAMES", v, accepts_frames, error);
-        r.frames_set = true;
-    }
-    if (const char* v = read("CUBES_REFRESH")) {
-        double hz;
-        if (!decimal(v, hz) || (hz != 0 && (hz < 1 || hz > 1000)))
-            return refuse_setting("CUBES_REFRESH", v, accepts_refresh, error);
-        r.refresh = hz;
-    }
-    if (const char* v = read("CUBES_RECORD")) {
-        std::string path = v;
-        bool field = false;
-        bool known = true;
-        if (ends_with(path, ".raw"))
-            r.recording_format = RecordingFormat::raw;
-        else if (ends_with(path, ".gif"))
-            r.recording_format = RecordingFormat::gif;
-        else if (ends_with(path, ".png") && png_pattern(path, field))
-            r.recording_format = RecordingFormat::png;
-        else
-            known = false;
-        if (!known || path.back() == '/')
-            return refuse_setting("CUBES_RECORD", v, accepts_record, error);
-        r.recording = path;
-    }
-    if (const char* v = read("CUBES_ASPECT")) {
-        if (!std::strcmp(v, "4:3"))
-            r.aspect = Aspect::crt_4_3;
-        else if (!std::strcmp(v, "1:1"))
-            r.aspect = Aspect::square_1_1;
-        else
-            return refuse_setting("CUBES_ASPECT", v, accepts_aspect, error);
-    }
-    if (const char* v = read("CUBES_FULLSCREEN")) {
-        if (!std::strcmp(v, "0"))
-            r.fullscreen = false;
-        else if (!std::strcmp(v, "1"))
-            r.fullscreen = true;
-        else
-            return refuse_setting("CUBES_FULLSCREEN", v, accepts_fullscreen, error);
+const char* name_on(const Setting& setting, Platform machine) {
+    return machine == Platform::web ? setting.page_name : setting.variable;
+}
+
+bool read_settings(Platform machine, const Source& source, Settings& settings, char* message,
+                   std::size_t room) {
+    settings = Settings{};
+    if (room) message[0] = '\0';
+    for (std::size_t k = 0; k < setting_count; ++k) {
+        const Setting& setting = setting_table[k];
+        if (!(setting.machines & unsigned(machine))) continue;
+        const char* name = name_on(setting, machine);
+        std::size_t name_size = std::strlen(name);
+        Given given{}, first{}, second{};
+        std::size_t times = 0;
+        for (std::size_t i = 0; source.at(source.context, i, given); ++i) {
+            if (given.name_size != name_size || std::memcmp(given.name, name, name_size)) continue;
+            if (times == 0) first = given;
+            if (times == 1) second = given;
+            ++times;
+        }
+        if (times > 1)
+            return refuse_twice(machine, name, first, second, setting.accepts, message, room);
+        if (times == 1 && !setting.take(first.value, first.value_size, settings))
+            return refuse(machine, name, first, setting.accepts, message, room);
     }
     return true;
+}
+
+Source environment_source(const char* const* environment) {
+    return {&environment_at, const_cast<void*>(static_cast<const void*>(environment))};
 }
 
 } // namespace pc

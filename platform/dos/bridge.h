@@ -44,6 +44,11 @@ inline std::uint16_t offset_of(const void* p) {
     return std::uint16_t(reinterpret_cast<std::uintptr_t>(p) & 15);
 }
 
+// The program's name as start.asm found it.
+const char* program_name();
+
+// The DOS environment: NAME=value strings one after the other, an empty one after the last.
+const char* environment_block();
 // The value of a variable of the DOS environment, or nullptr when it is unset.
 const char* environment(const char* name);
 

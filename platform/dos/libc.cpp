@@ -13,8 +13,6 @@ struct FILE {
 
 extern "C" {
 
-char* program_invocation_short_name;
-
 namespace {
 FILE output{1};
 FILE errors{2};

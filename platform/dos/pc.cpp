@@ -2,16 +2,18 @@
 // in instruction, and standard input's status through DOS for the keyboard. The settings are
 // read and the recording opened in the switch to mode 13h, before the screen changes; frames are
 // recorded from video memory once each present is done, and the recording is closed before text
-// mode comes back.
+// mode comes back. The session, the settings and the messages' shape are every machine's
+// (platform/common).
 #include "platform/pc.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/common/session.h"
+#include "platform/common/settings.h"
+#include "platform/common/text.h"
 #include "platform/dos/bridge.h"
-#include "platform/dos/settings.h"
-
-extern "C" char* program_invocation_short_name;
 
 namespace pc {
 namespace {
@@ -19,16 +21,16 @@ namespace {
 constexpr std::uint16_t frame_size = std::uint16_t(mode13h_size);
 static_assert(frame_size == mode13h_size, "a frame is written in one DOS call");
 
-dos::Settings settings;
-bool in_mode_13h = false;
-bool retrace_seen = false;       // since the last keyboard poll: a present followed it
-std::uint64_t presented = 0;     // frames presented in mode 13h
-std::uint16_t record_handle = 0; // 0: no recording open
-char failure[160];               // what went wrong with the recording, said in text mode
+// A message's room: the C library's line holds 256 characters, the program's name (8 at most),
+// ": " and the line's end among them.
+constexpr std::size_t line_room = 240;
 
-void say(const char* line) {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
-}
+Settings settings;
+Session session;
+std::uint16_t record_handle = 0; // 0: no recording open
+char failure[line_room];         // what went wrong with the recording, said in text mode
+
+void say(const char* line) { std::fprintf(stderr, "%s: %s\n", dos::program_name(), line); }
 
 void bios_video(std::uint16_t ax) {
     dos::Registers r{};
@@ -51,16 +53,11 @@ const char* dos_error(std::uint16_t code) {
     }
 }
 
+// The recording's path, shortened if it must be, then what failed and why, whole.
 void fail_record(const char* what, const char* why) {
-    std::uint16_t n = 0;
-    auto add = [&](const char* s) {
-        while (*s && n + 1 < sizeof failure) failure[n++] = *s++;
-    };
-    add(settings.record);
-    add(": ");
-    add(what);
-    add(why);
-    failure[n] = '\0';
+    const Piece line[] = {outside(settings.recording), words(": "), words(what), words(why)};
+    compose(failure, sizeof failure, line, 4, Showing::quoted_dos);
+    session.failed = true;
 }
 
 // Closes the recording; a recording that could not be written whole is removed, so that what
@@ -73,88 +70,92 @@ void close_record(bool complete) {
     dos::interrupt(0x21, r);
     record_handle = 0;
     dos::keep_open_file(0, nullptr);
-    if ((r.flags & dos::carry_flag) && !failure[0]) fail_record("close failed: ", dos_error(r.ax));
-    if (complete && !failure[0]) return;
+    if ((r.flags & dos::carry_flag) && !session.failed)
+        fail_record("close failed: ", dos_error(r.ax));
+    if (complete && !session.failed) return;
     r = dos::Registers{};
     r.ax = 0x4100;
-    r.ds = dos::segment_of(settings.record);
-    r.dx = dos::offset_of(settings.record);
+    r.ds = dos::segment_of(settings.recording);
+    r.dx = dos::offset_of(settings.recording);
     dos::interrupt(0x21, r);
 }
 
-void record_frame() {
-    if (!record_handle) return;
+// A present is done once the program is back: that frame is on the screen, and recorded.
+void take_frame() {
+    if (!take_presented(session) || !record_handle) return;
     if (!dos::write(record_handle, video_memory, frame_size)) {
         fail_record("write failed: ", "the disk is full or the file cannot be written");
         close_record(false);
     }
 }
 
-// A retrace seen since the last look was followed by a present: that frame is on the screen.
-void take_presented() {
-    if (!retrace_seen) return;
-    retrace_seen = false;
-    ++presented;
-    record_frame();
+// The DOS environment as the settings' source.
+bool environment_at(void*, std::size_t i, Given& given) {
+    const char* p = dos::environment_block();
+    for (std::size_t k = 0; k < i && *p; ++k) p += std::strlen(p) + 1;
+    if (!*p) return false;
+    std::size_t name_size = 0;
+    while (p[name_size] && p[name_size] != '=') ++name_size;
+    const char* value = p + name_size + (p[name_size] == '=');
+    given = {p, name_size, value, std::strlen(value)};
+    return true;
 }
 
 void start() {
-    char message[320];
-    if (!dos::read_settings(&dos::environment, settings, message, sizeof message)) {
+    char message[line_room];
+    if (!read_settings(Platform::dos, Source{&environment_at, nullptr}, settings, message,
+                       sizeof message)) {
         say(message);
-        std::exit(2);
+        std::exit(exit_bad_setting);
     }
-    if (settings.record) {
+    if (settings.recording) {
         dos::Registers r{};
         r.ax = 0x3C00;
         r.cx = 0;
-        r.ds = dos::segment_of(settings.record);
-        r.dx = dos::offset_of(settings.record);
+        r.ds = dos::segment_of(settings.recording);
+        r.dx = dos::offset_of(settings.recording);
         dos::interrupt(0x21, r);
         if (r.flags & dos::carry_flag) {
             fail_record("cannot create: ", dos_error(r.ax));
             say(failure);
-            std::exit(1);
+            std::exit(exit_failed);
         }
         record_handle = r.ax;
-        dos::keep_open_file(record_handle, settings.record);
+        dos::keep_open_file(record_handle, settings.recording);
     }
-    in_mode_13h = true;
+    open_session(session, settings);
 }
 
 void stop() {
-    take_presented();
+    take_frame();
     close_record(true);
-    in_mode_13h = false;
+    close_session(session);
 }
 
 } // namespace
 
 void int10h(std::uint16_t ax) {
-    bool set_mode = ax >> 8 == 0x00;
-    if (set_mode && (ax & 0x7F) == 0x13 && !in_mode_13h) start();
-    if (set_mode && (ax & 0x7F) == 0x03 && in_mode_13h) stop();
+    ModeSwitch request = mode_switch(session, ax);
+    if (request == ModeSwitch::open) start();
+    if (request == ModeSwitch::close) stop();
+    // The BIOS itself clears video memory, or keeps it when bit 7 of the mode says so.
     bios_video(ax);
-    if (set_mode && !in_mode_13h && failure[0]) {
+    if (request == ModeSwitch::close && exit_status(session) != exit_ran) {
         say(failure);
-        std::exit(1);
+        std::exit(exit_status(session));
     }
 }
 
 std::uint8_t inportb(std::uint16_t port) {
     std::uint8_t value;
     asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-    if (in_mode_13h && port == vga_status_port && (value & vertical_retrace_bit))
-        retrace_seen = true;
+    if (port == vga_status_port && (value & vertical_retrace_bit)) retrace_seen(session);
     return value;
 }
 
 bool kbhit() {
-    if (in_mode_13h) {
-        take_presented();
-        if (failure[0]) return true;
-        if (settings.frames_set && presented >= settings.frames) return true;
-    }
+    take_frame();
+    if (session_keystroke(session)) return true;
     // Standard input's status, the keyboard's or a redirected file's: AL is FFh while a
     // character waits, which stays for whoever reads it next. A Ctrl-C that DOS took out of
     // the buffer on the way is a keystroke too.
@@ -162,6 +163,13 @@ bool kbhit() {
     r.ax = 0x0B00;
     dos::interrupt(0x21, r);
     return (r.ax & 0xFF) == 0xFF || dos::break_seen();
+}
+
+void no_memory_for_frame(std::size_t bytes) {
+    char line[line_room];
+    no_frame_line(line, sizeof line, bytes);
+    say(line);
+    std::exit(exit_failed);
 }
 
 } // namespace pc

@@ -6,7 +6,6 @@
 
 #include "platform/dos/bridge.h"
 
-extern "C" char* program_invocation_short_name;
 int main();
 
 extern "C" {
@@ -35,9 +34,15 @@ void keep_open_file(std::uint16_t handle, const char* name) {
     bridge->open_handle = handle;
 }
 
-const char* environment(const char* name) {
+const char* program_name() { return bridge->name; }
+
+const char* environment_block() {
     auto psp = reinterpret_cast<const std::uint16_t*>(bridge->psp);
-    const char* p = reinterpret_cast<const char*>(std::uintptr_t(psp[0x2C / 2]) << 4);
+    return reinterpret_cast<const char*>(std::uintptr_t(psp[0x2C / 2]) << 4);
+}
+
+const char* environment(const char* name) {
+    const char* p = environment_block();
     std::size_t n = std::strlen(name);
     while (*p) {
         if (!std::memcmp(p, name, n) && p[n] == '=') return p + n + 1;
@@ -61,7 +66,6 @@ bool write(std::uint16_t handle, const void* data, std::uint16_t n) {
 
 extern "C" [[noreturn]] __attribute__((section(".text.dos_start"))) void dos_start(dos::Bridge* b) {
     dos::bridge = b;
-    program_invocation_short_name = const_cast<char*>(b->name);
     for (Initialiser* i = __init_array_start; i != __init_array_end; ++i) (*i)();
     main();
     std::exit(0);

@@ -8,10 +8,7 @@ namespace pc {
 
 bool standin_kbhit() {
     using namespace standin;
-    if (signals.received || session.failed) return true;
-    if (parts.settings.frames_set && session.in_mode_13h &&
-        session.presented >= parts.settings.frames)
-        return true;
+    if (signals.received || session_keystroke(session)) return true;
     if (parts.display && parts.display->key()) return true;
     // In the background the keyboard is the shell's.
     return !signals.away && input_waiting();

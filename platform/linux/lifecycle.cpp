@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/common/showable.h"
 #include "platform/linux/input_watch.h"
 #include "platform/linux/run.h"
+#include "platform/linux/showable.h"
 #include "platform/linux/standin.h"
 #include "platform/pc.h"
 
@@ -43,12 +43,12 @@ void guard_standard_streams() {
         // Still opening: nothing was recorded.
         if (parts.recorder) parts.recorder->abandon();
         say(cause);
-        std::exit(1);
+        std::exit(exit_failed);
     }
     report(cause);
     session.failed = true;
     stop();
-    std::exit(1);
+    std::exit(exit_failed);
 }
 
 } // namespace
@@ -59,16 +59,18 @@ void start() {
     prepare_emergencies();
     arm_out_of_memory();
     display_lost = end_without_display;
-    std::string error;
-    auto read = [](const char* name) -> const char* { return std::getenv(name); };
-    if (!read_settings(read, parts.settings, error)) {
-        say(error);
-        std::exit(2);
+    // Room for a path of any length the system takes, shown whole, and the words around it.
+    char refusal[4608];
+    if (!read_settings(Platform::standin, environment_source(environ), parts.settings, refusal,
+                       sizeof refusal)) {
+        say(refusal);
+        std::exit(exit_bad_setting);
     }
+    std::string error;
     arm_signals(false);
     arm_crashes();
     find_where_progress_goes();
-    if (!parts.settings.recording.empty()) {
+    if (parts.settings.recording) {
         parts.recording_shown = showable(parts.settings.recording);
         parts.recorder = make_recorder(parts.settings, error);
         if (!parts.recorder ||
@@ -77,7 +79,7 @@ void start() {
             // and the program ends as the signal would have ended it.
             if (signals.received) std::exit(128 + signals.received);
             say(error);
-            std::exit(1);
+            std::exit(exit_failed);
         }
     }
     arm_signals(true);
@@ -85,13 +87,15 @@ void start() {
     if (!parts.display) {
         if (parts.recorder) parts.recorder->abandon();
         say(error);
-        std::exit(1);
+        std::exit(exit_failed);
     }
     emergency_display_is(parts.display.get());
     start_input_watch();
-    session.in_mode_13h = true;
+    open_session(session, parts.settings);
+    session.frame_pending = false;
+    session.recorded = 0;
     std::memset(video_memory, 0, sizeof video_memory);
-    start_schedule(parts.settings.refresh, now());
+    start_pacing(parts.settings.refresh);
     refresh_now();
 }
 
@@ -113,29 +117,28 @@ void stop() {
         emergency_display_is(nullptr);
         parts.display.reset();
     }
-    session.in_mode_13h = false;
+    close_session(session);
     // A recorder that failed cut the progress line short: the cause goes on a line of its own.
     end_progress_line();
     say_kept_messages();
-    if (session.failed) std::exit(1);
+    if (exit_status(session) != exit_ran) std::exit(exit_status(session));
 }
 
 } // namespace standin
 
 void standin_int10h(std::uint16_t ax) {
     using namespace standin;
-    if (ax >> 8 != 0x00) return; // only function 00h, set video mode
-    switch (ax & 0x7F) {
-    case 0x13:
-        if (!session.in_mode_13h)
-            start();
-        else if (!(ax & 0x80))
-            std::memset(video_memory, 0, sizeof video_memory);
+    switch (mode_switch(session, ax)) {
+    case ModeSwitch::open:
+        start();
         break;
-    case 0x03:
-        if (session.in_mode_13h) stop();
+    case ModeSwitch::clear:
+        std::memset(video_memory, 0, sizeof video_memory);
         break;
-    default:
+    case ModeSwitch::close:
+        stop();
+        break;
+    case ModeSwitch::none:
         break;
     }
 }

@@ -1,11 +1,13 @@
 // What the stand-in says, on stderr under the program's name. While a terminal may be in graphics
 // use for the run, what is to be said is kept until the screen is given back.
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
-#include "platform/common/showable.h"
+#include "platform/common/session.h"
 #include "platform/linux/last_resort.h"
 #include "platform/linux/run.h"
+#include "platform/linux/showable.h"
 
 namespace pc::standin {
 
@@ -41,3 +43,16 @@ void say_kept_messages() {
 }
 
 } // namespace pc::standin
+
+namespace pc {
+
+// Before main runs, when the 64000 bytes of the frame could not be had.
+void no_memory_for_frame(std::size_t bytes) {
+    standin::take_program_name();
+    char line[80];
+    no_frame_line(line, sizeof line, bytes);
+    std::fprintf(stderr, "%s: %s\n", standin::program_name(), line);
+    std::exit(exit_failed);
+}
+
+} // namespace pc

@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/common/showable.h"
 #include "platform/linux/last_resort.h"
+#include "platform/linux/showable.h"
 
 namespace pc {
 

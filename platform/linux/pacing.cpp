@@ -1,36 +1,35 @@
-// The refresh schedule: refreshes on a steady grid from the switch into mode 13h, CUBES_REFRESH a
-// second, so that the picture keeps the machine's pace whatever each frame costs.
-#include <cmath>
-
+// The refresh schedule on the steady clock: refreshes on a steady grid from the switch into mode
+// 13h, CUBES_REFRESH a second, so that the picture keeps the machine's pace whatever each frame
+// costs. The rule is every paced machine's (platform/common/schedule.h); the sleep is the
+// display's, which takes its events meanwhile.
 #include "platform/linux/run.h"
 
 namespace pc::standin {
 
-Schedule schedule;
+pc::Schedule schedule;
 
 namespace {
-clock::time_point instant(std::int64_t n) {
-    return schedule.origin + std::chrono::nanoseconds(std::llround(double(n) * schedule.period_ns));
+
+std::int64_t nanoseconds(clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
+
+clock::time_point instant(std::int64_t ns) {
+    return clock::time_point(
+        std::chrono::duration_cast<clock::duration>(std::chrono::nanoseconds(ns)));
+}
+
 } // namespace
 
-void start_schedule(double refresh, clock::time_point origin) {
-    schedule.period_ns = refresh > 0 ? 1e9 / refresh : 0;
-    schedule.origin = origin;
-    schedule.next = 1;
-}
+void start_pacing(double refresh) { start_schedule(schedule, refresh, nanoseconds(now())); }
 
-bool refresh_to_wait_for(clock::time_point now, clock::time_point& deadline) {
-    if (schedule.period_ns <= 0) return false;
-    deadline = instant(schedule.next);
-    if (now < deadline) {
-        ++schedule.next;
-        return true;
-    }
-    // Refreshes went by while the program worked; the latest one is what it sees.
-    auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(now - schedule.origin);
-    schedule.next = std::int64_t(std::floor(double(gap.count()) / schedule.period_ns)) + 1;
-    return false;
+void wait_for_refresh() {
+    // Without pacing the clock is not even read.
+    if (schedule.period <= 0) return;
+    std::int64_t deadline;
+    if (!refresh_to_wait_for(schedule, nanoseconds(now()), deadline)) return;
+    parts.display->wait_until(instant(deadline));
+    woke(schedule, nanoseconds(now()));
 }
 
 } // namespace pc::standin

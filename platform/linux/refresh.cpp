@@ -40,15 +40,13 @@ std::uint8_t standin_inportb(std::uint16_t port) {
     using namespace standin;
     if (port != vga_status_port) return 0xFF;
     if (!session.in_mode_13h) return vertical_retrace_bit;
+    take_presented(session);
     // The bit stays set from the start of a refresh until the program has seen it once; a read
     // while it is clear waits for the next refresh, asleep.
-    clock::time_point deadline;
-    // Without pacing the clock is not even read.
-    if (schedule.period_ns > 0 && refresh_to_wait_for(now(), deadline))
-        parts.display->wait_until(deadline);
+    wait_for_refresh();
     refresh_now();
     session.frame_pending = true;
-    ++session.presented;
+    retrace_seen(session);
     return vertical_retrace_bit;
 }
 

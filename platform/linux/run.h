@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/common/schedule.h"
+#include "platform/common/session.h"
 #include "platform/common/settings.h"
 #include "platform/linux/clock.h"
 #include "platform/linux/display.h"
@@ -33,13 +35,11 @@ struct Parts {
     std::string recording_shown; // the recording's path as messages show it
 };
 
-// The session: what the program has done with the machine, and whether the run failed.
-struct Session {
-    bool in_mode_13h = false;
-    bool frame_pending = false;  // presented since the last refresh, not yet recorded
-    std::uint64_t presented = 0; // retraces seen by the program, each followed by a present
+// The session as every machine keeps it (platform/common/session.h), and what the recorder here
+// adds to it.
+struct Session : pc::Session {
+    bool frame_pending = false; // presented since the last refresh, not yet recorded
     std::uint64_t recorded = 0;
-    bool failed = false; // a display or recorder failed: the run ends, exit status 1
 };
 
 // What the signal handlers leave for the run to see.
@@ -53,17 +53,10 @@ struct Signals {
     bool away = false;
 };
 
-// The refresh schedule: a steady grid of refreshes counted from the switch into mode 13h.
-struct Schedule {
-    clock::time_point origin;
-    double period_ns = 0; // 0: no pacing
-    std::int64_t next = 0; // index of the next refresh, counted from origin
-};
-
 extern Parts parts;
 extern Session session;
 extern Signals signals;
-extern Schedule schedule;
+extern pc::Schedule schedule;
 
 // lifecycle.cpp
 void start();
@@ -88,10 +81,10 @@ void refresh_now();
 void record();
 
 // pacing.cpp
-void start_schedule(double refresh, clock::time_point origin);
-// The pacing rule, for a read of the status port at now: true with the deadline to sleep until
-// when the next refresh is still to come; false when it is already due.
-bool refresh_to_wait_for(clock::time_point now, clock::time_point& deadline);
+// The schedule (platform/common/schedule.h) on the steady clock, from now.
+void start_pacing(double refresh);
+// Asleep on the display until the next refresh, when it is still to come.
+void wait_for_refresh();
 
 // progress.cpp
 // Asks once whether stderr is a terminal, and registers the line's emergency clean-up.

@@ -46,6 +46,9 @@ bool prepared = false;
 // The start of the programs' main: the tables, then the object records.
 void prepare() {
     if (prepared) return;
+    // Drawn in-process, with no machine to allocate the frame at start-up.
+    static std::uint8_t frame[cubes::taille_ecran];
+    cubes::virtuel = frame;
     cubes::precalc();
     cubes::plein::initialise_objet(&solid);
     cubes::fil::initialise_objet(&wire);

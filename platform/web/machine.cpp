@@ -1,22 +1,34 @@
-// The browser as the PC. This side answers the program's calls; the page (machine.js and
-// page.js) shows video memory on its canvas, keeps the refresh schedule and hands over the keys.
+// The browser as the PC. This side answers the program's calls and keeps the machine's rules
+// as every machine keeps them (platform/common): the settings, read from the page's address;
+// the session; the refresh schedule, whose deadlines the page sleeps until. The page (machine.js
+// and page.js) shows video memory on its canvas, sleeps and hands over the keys.
 #include <cstdint>
 #include <cstring>
 #include <emscripten.h>
-#include <string>
 
+#include "platform/common/address.h"
 #include "platform/common/palette.h"
-#include "platform/pc.h"
+#include "platform/common/schedule.h"
+#include "platform/common/session.h"
 #include "platform/common/settings.h"
+#include "platform/common/text.h"
+#include "platform/pc.h"
 
 // The page's half of the machine (machine.js).
 extern "C" {
+// period: the milliseconds between refreshes by the schedule, 0 when unpaced.
 void web_mode_13h(const std::uint8_t* video, int width, int height, const pc::Colour* palette,
-                  double refresh_hz, int square_pixels);
-// Returns at the next refresh by the page's schedule (the program waits there, asleep).
-void web_retrace();
+                  double period, int square_pixels);
+// Asleep until the deadline (the page's clock, in milliseconds), then the screen shows video
+// memory; returns the time it woke. A negative deadline: the screen shows video memory at once,
+// and the page takes its events before the program goes on.
+double web_retrace(double deadline);
 void web_mode_text(double frames_presented);
 int web_key_waiting();
+// The query of the page's address into buffer (room bytes); returns its whole size in bytes.
+int web_address(char* buffer, int room);
+// The page says the line, and the program does not run.
+void web_stop(const char* line);
 }
 
 namespace pc::web {
@@ -25,51 +37,48 @@ namespace {
 static_assert(sizeof(pc::Colour) == 3, "the page reads the palette as r, g, b bytes");
 
 Settings settings;
-bool in_mode_13h = false;
-std::uint64_t presented = 0; // retraces seen by the program, each followed by a present
+Session session;
+Schedule schedule;
 
-// The page address's settings and the stand-in's environment variables they stand for: the
-// same values, the same checks, the same one-line answer to a bad value.
-struct PageSetting {
-    const char* name;
-    const char* variable;
-};
-constexpr PageSetting page_settings[] = {
-    {"frames", "CUBES_FRAMES"}, {"refresh", "CUBES_REFRESH"}, {"aspect", "CUBES_ASPECT"}};
-constexpr int setting_count = sizeof page_settings / sizeof page_settings[0];
-const char* page_values[setting_count];
+// The page's clock, performance.now(), in nanoseconds.
+std::int64_t now() { return std::int64_t(emscripten_get_now() * 1e6); }
 
-const char* page_value(const char* variable) {
-    for (int i = 0; i < setting_count; ++i)
-        if (!std::strcmp(page_settings[i].variable, variable)) return page_values[i];
-    return nullptr;
-}
-
-// The line names the setting as the page address spells it.
-std::string named_for_the_page(std::string line) {
-    for (const auto& s : page_settings) {
-        std::size_t n = std::strlen(s.variable);
-        if (!line.compare(0, n, s.variable) && line.size() > n && line[n] == '=')
-            return s.name + line.substr(n);
-    }
-    return line;
-}
+// An address longer than this gives no settings: a hostile one, or a mistake.
+char query[4096];
+Address address;
+// As much as the stand-in's messages hold, so that the page's line is the stand-in's.
+char refusal[4608];
 
 } // namespace
 } // namespace pc::web
 
-// Checks the page's settings (null where the address has none) before the program starts: an
-// empty answer, or the one line that says what is wrong.
-extern "C" EMSCRIPTEN_KEEPALIVE const char*
-web_check_settings(const char* frames, const char* refresh, const char* aspect) {
-    static std::string line;
-    pc::web::page_values[0] = frames;
-    pc::web::page_values[1] = refresh;
-    pc::web::page_values[2] = aspect;
-    line.clear();
-    if (!pc::read_settings(&pc::web::page_value, pc::web::settings, line))
-        line = pc::web::named_for_the_page(line);
-    return line.c_str();
+// Checks the page's settings before the program starts: an empty answer, or the one line that
+// says what is wrong, naming each setting as the page's address spells it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_check_settings() {
+    using namespace pc;
+    using namespace pc::web;
+    refusal[0] = '\0';
+    int size = web_address(query, sizeof query);
+    if (size < 0 || std::size_t(size) >= sizeof query) {
+        char digits[21];
+        decimal_digits(digits, sizeof query - 1);
+        const Piece line[] = {words("the page's address is too long: its settings take at most "),
+                              words(digits), words(" bytes")};
+        compose(refusal, sizeof refusal, line, 3, Showing::quoted);
+        return refusal;
+    }
+    decode_address(query, std::size_t(size), address);
+    if (address.too_many) {
+        char digits[21];
+        decimal_digits(digits, Address::most_pairs);
+        const Piece line[] = {words("the page's address holds more than "), words(digits),
+                              words(" settings")};
+        compose(refusal, sizeof refusal, line, 3, Showing::quoted);
+        return refusal;
+    }
+    if (!read_settings(Platform::web, address_source(address), settings, refusal, sizeof refusal))
+        return refusal;
+    return "";
 }
 
 namespace pc {
@@ -77,44 +86,52 @@ namespace pc {
 std::uint8_t video_memory[video_memory_size];
 
 void int10h(std::uint16_t ax) {
-    if (ax >> 8 != 0x00) return; // only function 00h, set video mode
-    switch (ax & 0x7F) {
-    case 0x13:
-        if (!web::in_mode_13h) {
-            web::in_mode_13h = true;
-            std::memset(video_memory, 0, sizeof video_memory);
-            web_mode_13h(video_memory, mode13h_width, mode13h_height, vga_palette.data(),
-                         web::settings.refresh, web::settings.aspect == Aspect::square_1_1);
-        } else if (!(ax & 0x80)) {
-            std::memset(video_memory, 0, sizeof video_memory);
-        }
+    using namespace web;
+    switch (mode_switch(session, ax)) {
+    case ModeSwitch::open:
+        open_session(session, settings);
+        std::memset(video_memory, 0, sizeof video_memory);
+        web_mode_13h(video_memory, mode13h_width, mode13h_height, vga_palette,
+                     settings.refresh > 0 ? 1000 / settings.refresh : 0,
+                     settings.aspect == Aspect::square_1_1);
+        start_schedule(schedule, settings.refresh, now());
         break;
-    case 0x03:
-        if (web::in_mode_13h) {
-            web::in_mode_13h = false;
-            web_mode_text(double(web::presented));
-        }
+    case ModeSwitch::clear:
+        std::memset(video_memory, 0, sizeof video_memory);
         break;
-    default:
+    case ModeSwitch::close:
+        close_session(session);
+        web_mode_text(double(session.presented));
+        break;
+    case ModeSwitch::none:
         break;
     }
 }
 
 // The retrace bit reads set from the start of a refresh until the program has seen it once;
-// a read while it is clear waits for the next refresh.
+// a read while it is clear waits for the next refresh, asleep.
 std::uint8_t inportb(std::uint16_t port) {
+    using namespace web;
     if (port != vga_status_port) return 0xFF;
-    if (web::in_mode_13h) {
-        web_retrace();
-        ++web::presented;
+    if (session.in_mode_13h) {
+        take_presented(session);
+        std::int64_t deadline;
+        if (refresh_to_wait_for(schedule, now(), deadline))
+            woke(schedule, std::int64_t(web_retrace(double(deadline) / 1e6) * 1e6));
+        else
+            web_retrace(-1);
+        retrace_seen(session);
     }
     return vertical_retrace_bit;
 }
 
-bool kbhit() {
-    if (web::settings.frames_set && web::in_mode_13h && web::presented >= web::settings.frames)
-        return true;
-    return web_key_waiting() != 0;
+bool kbhit() { return session_keystroke(web::session) || web_key_waiting() != 0; }
+
+void no_memory_for_frame(std::size_t bytes) {
+    char line[80];
+    no_frame_line(line, sizeof line, bytes);
+    web_stop(line);
+    emscripten_force_exit(exit_failed);
 }
 
 } // namespace pc

@@ -1,6 +1,6 @@
-// One program's page: the PC's screen, refresh clock and keyboard, given to the program built to
-// WebAssembly. The program keeps its own frame loop; each read of the status port comes here and
-// returns at the next refresh.
+// One program's page: the PC's screen, sleep and keyboard, given to the program built to
+// WebAssembly. The program keeps its own frame loop and its machine's refresh schedule; each
+// read of the status port comes here, asleep until the deadline the schedule gave.
 'use strict';
 
 (function () {
@@ -18,6 +18,8 @@
     'Meta', 'NumLock', 'OS', 'ScrollLock', 'Shift', 'Super', 'Symbol', 'SymbolLock']);
 
   let squarePixels = false;
+  let paced = true;        // false: every read of the status port is a refresh at once
+  let precise = false;     // refreshes closer together than a timer's slack
   let keyWaiting = false;
   let running = false;
   let image = null;        // the picture of the latest refresh, as canvas pixels
@@ -25,11 +27,6 @@
   let colours = null;      // palette index to canvas pixel
   let video = null;        // video memory, inside the module's memory
   let paintPending = 0;    // animation frame request, 0 when none
-
-  // Refresh schedule, in performance.now() milliseconds: refresh n begins at origin + n * period.
-  let period = 0;          // 0: no pacing, every read begins a new refresh at once
-  let origin = 0;
-  let next = 0;            // the next refresh not yet seen by the program
 
   function say(text, kind) {
     message.textContent = text;
@@ -63,16 +60,8 @@
   // animation frame (at once when unpaced, where refreshes outrun animation frames).
   function refresh() {
     takePicture();
-    if (period === 0) paint();
+    if (!paced) paint();
     else if (!paintPending) paintPending = requestAnimationFrame(paint);
-  }
-
-  // setTimeout counts whole milliseconds and may fire a little early: wait again until the
-  // deadline has truly passed.
-  function sleepUntil(deadline, then) {
-    const left = deadline - performance.now();
-    if (left <= 0) then();
-    else setTimeout(sleepUntil, Math.ceil(left), deadline, then);
   }
 
   // A task of its own, without the timers' clamping: lets the page take events in between.
@@ -88,13 +77,27 @@
     yielder.port2.postMessage(0);
   }
 
-  // The refresh that began last at that time.
-  function latest(time) {
-    return Math.floor((time - origin) / period);
+  // Asleep until the deadline has truly passed: setTimeout counts whole milliseconds and may
+  // fire a little early. Each timer is set from a task of its own, never from a timer's
+  // callback, where timers nested five deep are held to 4 ms at least (a page asked for 1000 Hz
+  // would get 250). A timer may also fire up to a couple of milliseconds late: where refreshes
+  // come closer together than that, the last stretch is waited through tasks of their own
+  // instead, at the cost of the processor for that stretch, so that no wake goes past the next
+  // refresh.
+  const timerSlackMs = 2;
+  function sleepUntil(deadline, then) {
+    const left = deadline - performance.now();
+    const resume = function () { sleepUntil(deadline, then); };
+    if (left <= 0) then();
+    // A page in the background has its timers held back: it does not spin meanwhile.
+    else if (!precise || document.hidden) setTimeout(yieldThen, Math.ceil(left), resume);
+    else if (left > timerSlackMs) setTimeout(yieldThen, Math.floor(left - timerSlackMs), resume);
+    else yieldThen(resume);
   }
 
   const machine = {
-    mode13h(videoMemory, width, height, palette, refreshHz, square) {
+    // period: the milliseconds between refreshes, 0 when unpaced.
+    mode13h(videoMemory, width, height, palette, period, square) {
       video = videoMemory;
       canvas.width = width;
       canvas.height = height;
@@ -108,40 +111,38 @@
         colours[i] = word[0];
       }
       squarePixels = square;
+      paced = period > 0;
+      precise = paced && period < 2.5 * timerSlackMs;
       canvas.hidden = false;
       fit();
       running = true;
       say('');
       root.dataset.state = 'running';
-      period = refreshHz > 0 ? 1000 / refreshHz : 0;
-      origin = performance.now();
-      next = 1;
       refresh();
     },
 
-    // The status port is read: returns (wakeUp) at the start of the next refresh, asleep until
-    // then. A read after refreshes went by unseen (a tab in the background) sees the latest one
-    // at once, without a burst through the others.
-    retrace(wakeUp) {
-      if (period === 0) {
+    // The status port is read: asleep until the deadline the program's schedule gave, then the
+    // screen shows video memory and the program goes on (wakeUp) with the time it woke, which
+    // the schedule judges (woken late, a tab in the background, it sees the latest refresh).
+    // Without a deadline (unpaced, or a refresh already due) the screen shows video memory at
+    // once, and the page takes its events before the program goes on.
+    retrace(deadline, wakeUp) {
+      if (deadline < 0) {
         refresh();
-        yieldThen(wakeUp);
+        yieldThen(function () { wakeUp(0); });
         return;
       }
-      const now = performance.now();
-      const deadline = origin + next * period;
-      if (now < deadline) {
-        // Woken late (a tab in the background has its timers held back), it is the latest.
-        sleepUntil(deadline, function () {
-          next = Math.max(next + 1, latest(performance.now()) + 1);
-          refresh();
-          wakeUp();
-        });
-        return;
-      }
-      next = latest(now) + 1;
-      refresh();
-      yieldThen(wakeUp);
+      sleepUntil(deadline, function () {
+        const woke = performance.now();
+        refresh();
+        wakeUp(woke);
+      });
+    },
+
+    // The program cannot run: its one line, and nothing more.
+    stop(line) {
+      say(line, 'error');
+      root.dataset.state = 'stopped';
     },
 
     // The run is over: the canvas keeps the last presented frame, and the page is given back
@@ -203,10 +204,6 @@
   new ResizeObserver(fit).observe(stage);
   window.addEventListener('resize', fit);
 
-  function setting(name) {
-    return new URLSearchParams(location.search).get(name); // null when the address has none
-  }
-
   // Every way the start can fail says so, naming what is missing.
   function cannotStart(cause) {
     say(program + ' could not be started: ' + cause, 'error');
@@ -243,14 +240,15 @@
     say('Loading ' + program + '...');
     cubes({ machine: machine, instantiateWasm: instantiateWasm,
       onAbort: function (what) { cannotStart(String(what)); } }).then(function (module) {
-      const refused = module.ccall('web_check_settings', 'string', ['string', 'string', 'string'],
-        [setting('frames'), setting('refresh'), setting('aspect')]);
+      // The program reads the address's settings itself, as the stand-in reads its environment.
+      const refused = module.ccall('web_check_settings', 'string', [], []);
       if (refused) {
         say(refused, 'error');
         return;
       }
       module.callMain([]);
     }, function (error) {
+      if (root.dataset.state === 'stopped') return; // it said why itself
       cannotStart(String(error));
     });
   }

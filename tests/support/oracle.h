@@ -61,20 +61,6 @@ void projection_as_written(cubes::_sommet& s);
 // end of the range beyond it, and 0 for a NaN.
 std::int16_t expected_coordinate(double v);
 
-// Whether a value of the setting name reads as the setting documents, judged by patterns of
-// the documented values rather than by the parser's own code.
-bool acceptable_setting(const std::string& name, const std::string& value);
-
-// The stand-in's settings, and an environment holding only what a case puts in
-// setting_values, read through read_setting.
-inline const char* const setting_names[] = {"CUBES_DISPLAY", "CUBES_FRAMES", "CUBES_REFRESH",
-                                            "CUBES_RECORD",  "CUBES_ASPECT", "CUBES_FULLSCREEN"};
-inline std::map<std::string, std::string> setting_values;
-inline const char* read_setting(const char* name) {
-    auto it = setting_values.find(name);
-    return it == setting_values.end() ? nullptr : it->second.c_str();
-}
-
 // Floats equal bit for bit, or both NaN.
 bool same_float(float a, float b);
 

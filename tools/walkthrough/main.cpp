@@ -91,6 +91,9 @@ bool write(const std::string& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Drawn in-process, with no machine to allocate the frame at start-up.
+    static std::uint8_t frame[cubes::taille_ecran];
+    cubes::virtuel = frame;
     if (argc >= 2 && !std::strcmp(argv[1], "--numbers") && argc <= 3)
         return print_numbers(argc, argv);
     if (argc != 3) return usage();

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/changed_zone.h"
-#include "platform/mode13h.h"
-#include "platform/linux/output_file.h"
 #include "platform/common/palette.h"
+#include "platform/linux/changed_zone.h"
+#include "platform/linux/output_file.h"
 #include "platform/linux/record/gif_cadence.h"
 #include "platform/linux/recorder.h"
-#include "platform/common/showable.h"
+#include "platform/linux/showable.h"
+#include "platform/mode13h.h"
 
 namespace pc::record {
 namespace {

@@ -5,12 +5,12 @@
 #include <png.h>
 #include <vector>
 
-#include "platform/mode13h.h"
-#include "platform/linux/output_file.h"
 #include "platform/common/palette.h"
+#include "platform/linux/output_file.h"
 #include "platform/linux/png_file.h"
 #include "platform/linux/recorder.h"
-#include "platform/common/showable.h"
+#include "platform/linux/showable.h"
+#include "platform/mode13h.h"
 
 namespace pc::record {
 namespace {
@@ -110,7 +110,7 @@ class PngRecorder final : public Recorder {
   public:
     bool open(const std::string& path, const Settings&, std::string& error) override {
         bool field = false;
-        if (!png_pattern(path, field)) {
+        if (!png_pattern(path.c_str(), path.size(), field)) {
             error = showable(path) + ": a PNG path holds at most one integer field (such as %04d) "
                                      "and no other %";
             return false;

@@ -1,5 +1,5 @@
 #include "platform/linux/recorder.h"
-#include "platform/common/showable.h"
+#include "platform/linux/showable.h"
 
 #include "platform/linux/modules.h"
 

@@ -12,10 +12,11 @@
 #include <unistd.h>
 
 #include "platform/common/palette.h"
-#include "platform/dos/settings.h"
+#include "platform/common/settings.h"
 #include "tests/platform/dos/dosbox.h"
 #include "tests/platform/dos/frames.h"
 #include "tests/support/run.h"
+#include "tests/support/settings_oracle.h"
 
 namespace {
 
@@ -78,19 +79,16 @@ struct Case {
     int errorlevel;
 };
 
-const Case* current = nullptr;
-
-// What the settings checker says of a case: the line the program must print, or "" for none.
+// What the settings parser says of a case on DOS: the line the program must print, or "" for
+// none.
 std::string expected_line(const Case& c) {
-    auto get = [](const char* name) -> const char* {
-        const char* const* v =
-            std::string(name) == "CUBES_FRAMES" ? &current->frames : &current->record;
-        return *v;
-    };
-    current = &c;
-    dos::Settings s;
-    char message[320];
-    return dos::read_settings(get, s, message, sizeof message)
+    support::GivenSettings given;
+    if (c.frames) given.push_back({"CUBES_FRAMES", c.frames});
+    if (c.record) given.push_back({"CUBES_RECORD", c.record});
+    pc::Settings s;
+    char message[240];
+    return pc::read_settings(pc::Platform::dos, support::source_of(given), s, message,
+                             sizeof message)
                ? ""
                : std::string("cullcube: ") + message;
 }
