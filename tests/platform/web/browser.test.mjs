@@ -155,6 +155,44 @@ describe('settings refused', () => {
   }
 });
 
+// What only an address can give: a NUL byte (%00) inside a value, and a setting given twice.
+// Each is refused on one line in the stand-in's words, and nothing starts.
+describe('settings an address alone can give', () => {
+  let tab;
+  before(async () => (tab = await openPage(browser)));
+  after(() => tab.close());
+  // What the stand-in says a setting takes, as it says it.
+  const takes = async (variable) =>
+    (await linuxRefusal(variable, 'x')).replace(/^.*' is not valid; it takes /, '');
+  const cases = [
+    ['frames=5%00junk', async () => `frames='5\\x00junk' is not valid; it takes ${await takes('CUBES_FRAMES')}`],
+    ['aspect=1:1%00xyz', async () => `aspect='1:1\\x00xyz' is not valid; it takes ${await takes('CUBES_ASPECT')}`],
+    ['refresh=0%00abc', async () => `refresh='0\\x00abc' is not valid; it takes ${await takes('CUBES_REFRESH')}`],
+    ['frames=5&frames=abc', async () => `frames is given twice ('5', then 'abc'); it takes one value: ${await takes('CUBES_FRAMES')}`],
+    ['frames=5&aspect=1:1&frames=5', async () => `frames is given twice ('5', then '5'); it takes one value: ${await takes('CUBES_FRAMES')}`],
+  ];
+  for (const [query, expected] of cases) {
+    test(`?${query} is refused, and nothing starts`, async () => {
+      const line = await expected();
+      const { page, errors } = tab;
+      await page.goto(`${site.url}facecube.html?${query}`);
+      await page.waitForSelector('#message.error');
+      await page.waitForTimeout(100);
+      assert.equal(await page.textContent('#message'), line);
+      assert.equal(await page.getAttribute('html', 'data-state'), null);
+      assert.equal(await page.isVisible('#screen'), false);
+      assert.deepEqual(await painted(page), []);
+      assert.deepEqual(errors, []);
+    });
+  }
+  test('a name the page does not take is passed over, as the environment\'s other variables are', async () => {
+    const { page, close } = await openPage(browser, `${site.url}wirecube.html?CUBES_FRAMES=abc&x=1&frames=2`);
+    await waitForState(page, 'ended');
+    assert.equal(await page.getAttribute('html', 'data-frames'), '2');
+    await close();
+  });
+});
+
 describe('the picture', { concurrency: true }, () => {
   // The canvas holds the 320x200 picture; the page scales it as large as fits, to whole device
   // pixels, without smoothing.

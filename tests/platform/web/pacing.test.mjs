@@ -47,6 +47,28 @@ describe('pacing', () => {
       `${(frames * period).toFixed(1)}: the schedule is slow, or this machine too loaded to judge it`);
   });
 
+  // Timers set from a timer's callback wait 4 ms at least once nested five deep: a page whose
+  // sleeps were all timers would hold no more than 250 Hz, whatever the schedule asked. Its
+  // pictures are not read back, which would cost the page's thread more than a refresh. As
+  // above, a run the machine held up is made again, and one of three must keep to the schedule.
+  test('1000 Hz is held: 1000 frames take 1.0 s, never less', async () => {
+    const runs = [];
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=1000&refresh=1000`,
+        { paints: false });
+      await waitForState(page, 'ended');
+      const [running, ended] = await states(page);
+      assert.equal(await page.getAttribute('html', 'data-frames'), '1000');
+      await close();
+      const elapsed = ended.at - running.at;
+      assert.ok(elapsed >= 1000 - 1, `${elapsed} ms is early`);
+      runs.push(elapsed);
+      if (elapsed <= 1050) return;
+    }
+    assert.fail(`1000 frames took ${runs.map((t) => t.toFixed(1)).join(', ')} ms, not 1000: ` +
+      'the page does not hold 1000 Hz, or this machine is too loaded to judge it');
+  });
+
   // The page itself is busy for a second, 300 ms into the run by its own clock, wherever the test
   // is meanwhile; the judgement is made on the page's own times of that second and of the run.
   test('refreshes missed while the page was busy are not made up for', async () => {

@@ -163,7 +163,7 @@ export function goldenDigests(program) {
 // turn, one index a colour throughout the picture, until the indices have one of the golden
 // digests given: then those indices are a golden frame, and its colours are what the canvas
 // shows. Without a match, the digest of the first try; '?' for a colour in no entry.
-function watchPainting({ palette, golden }) {
+function watchPainting({ palette, golden, paints }) {
   const hex = (d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
   const indicesOf = new Map(); // canvas pixel -> the palette indices that show it, lowest first
   if (palette) {
@@ -206,7 +206,7 @@ function watchPainting({ palette, golden }) {
   }
   const painted = [];
   const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+  if (paints) CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     put.apply(this, args);
     const { width, height } = this.canvas;
     const at = performance.now();
@@ -238,11 +238,14 @@ function watchPainting({ palette, golden }) {
 
 // A page of its own, going to url when one is given (goto again for more: a new page costs a
 // new renderer), its pictures read back into indices of palette when one is given, matched to
-// golden digests when given. errors gathers what the page threw.
-export async function openPage(browser, url, { palette = null, golden = null, ...options } = {}) {
+// golden digests when given; with paints false, its pictures are not read back at all (the
+// reading costs the page's thread time that a fast schedule cannot spare). errors gathers what
+// the page threw.
+export async function openPage(browser, url,
+  { palette = null, golden = null, paints = true, ...options } = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
   const page = await context.newPage();
-  await page.addInitScript(watchPainting, { palette: palette && Array.from(palette), golden });
+  await page.addInitScript(watchPainting, { palette: palette && Array.from(palette), golden, paints });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   if (url) await page.goto(url);
