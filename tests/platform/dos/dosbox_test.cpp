@@ -3,6 +3,7 @@
 // in text mode with the key still waiting, a bad setting or too little memory says so before the
 // screen changes, and a processor fault gives text mode back.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -141,6 +142,61 @@ TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
     }
     EXPECT_EQ(support::read_file(drive + "/EMPTY.RAW").size(), 0u);
     EXPECT_TRUE(std::ifstream(drive + "/EMPTY.RAW").good());
+}
+
+// A recording's name that DOS could not hold is a bad setting, said before the screen changes:
+// DOS would refuse a wildcard or cut a long name to 8.3, open a device for CON, and DOSBox would
+// make a host file named T?.RAW. However long a value, its line keeps what the setting takes,
+// the value alone shortened, and a recording that cannot be created says why, whole.
+TEST_F(DosBoxTest, ANameDosCannotHoldIsRefusedAndALongValueKeepsItsCause) {
+    const std::string long_frames = std::string(230, '9') + "x";
+    std::string long_record = "C:";
+    for (int k = 0; k < 18; ++k) long_record += "\\MISSING";
+    long_record += "\\T.RAW";
+    ASSERT_EQ(long_frames.size(), 231u);
+    ASSERT_EQ(long_record.size(), 152u);
+    const Case cases[] = {
+        {"1", "C:\\T?.RAW", 2},        {"1", "C:\\T*.RAW", 2},
+        {"1", "C:\\CON.RAW", 2},       {"1", "C:\\LONGNAME1.RAW", 2},
+        {"1", "C:\\A+B.RAW", 2},       {long_frames.c_str(), nullptr, 2},
+        {"1", long_record.c_str(), 2}, {"1", "C:\\MISSING\\T.RAW", 1},
+    };
+    std::string drive = dos_test::fresh_drive("c");
+    std::string batch;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        batch += "CLS\r\nECHO before case " + std::to_string(i) + "\r\n";
+        batch += std::string("SET CUBES_FRAMES=") + (c.frames ? c.frames : "") + "\r\n";
+        batch += std::string("SET CUBES_RECORD=") + (c.record ? c.record : "") + "\r\n";
+        batch += dos_test::run_keeping_errorlevel("CULLCUBE", "NAME" + std::to_string(i));
+    }
+    run_batch(drive, batch, 60);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string("case ") + std::to_string(i) + ": " +
+                     (c.record ? c.record : c.frames));
+        Outcome o = dos_test::outcome(drive, "NAME" + std::to_string(i));
+        EXPECT_EQ(o.errorlevel, c.errorlevel);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        std::string line = c.errorlevel == 2
+                               ? expected_line(c)
+                               : "cullcube: C:\\MISSING\\T.RAW: cannot create: path not found";
+        ASSERT_NE(line, "");
+        std::string cause = c.errorlevel == 1 ? ": cannot create: path not found"
+                            : c.record        ? "it takes a file path ending in .raw that DOS can "
+                                                "hold: 79 characters at most, names of 8 characters "
+                                                "and 3 after the dot at most, no wildcard, device "
+                                                "name or character DOS forbids"
+                                              : "it takes a whole number of frames, 0 or more";
+        ASSERT_GE(line.size(), cause.size());
+        EXPECT_EQ(line.substr(line.size() - cause.size()), cause);
+        expect_line_after(o.screen, "before case " + std::to_string(i), line);
+    }
+    // Nothing was recorded, under any name.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(drive)) {
+        std::string name = upper(entry.path().filename().string());
+        EXPECT_FALSE(name.size() >= 4 && name.substr(name.size() - 4) == ".RAW") << name;
+    }
 }
 
 // The program asks DOS for its memory: with too little left for its image and stack, or for
