@@ -2,9 +2,11 @@
 // use for the run, what is to be said is kept until the screen is given back.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/common/session.h"
+#include "platform/common/text.h"
 #include "platform/linux/last_resort.h"
 #include "platform/linux/run.h"
 #include "platform/linux/showable.h"
@@ -46,12 +48,15 @@ void say_kept_messages() {
 
 namespace pc {
 
-// Before main runs, when the 64000 bytes of the frame could not be had.
+// Before main runs, with no memory to spare: nothing of the run is set up yet, and nothing may
+// be allocated, so the line is made on the stack.
 void no_memory_for_frame(std::size_t bytes) {
-    standin::take_program_name();
+    const char* program = program_invocation_short_name;
+    char name[longest_emergency_name + 1];
+    show(name, sizeof name, program, std::strlen(program), Showing::quoted);
     char line[80];
     no_frame_line(line, sizeof line, bytes);
-    std::fprintf(stderr, "%s: %s\n", standin::program_name(), line);
+    std::fprintf(stderr, "%s: %s\n", name, line);
     std::exit(exit_failed);
 }
 
