@@ -3,10 +3,8 @@
 // fault as it would have.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <thread>
 
 #include "tests/support/in_terminal.h"
 #include "tests/support/run.h"
@@ -23,10 +21,10 @@ class Crash : public testing::TestWithParam<int> {};
 TEST_P(Crash, EndsOnOneLineLeavingNoRecording) {
     int s = GetParam();
     std::string directory = support::temporary_directory("crash");
-    auto l = support::launch("cullcube",
-                             {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", directory + "/turn.raw"}});
-    l.signal_after_ms = 300;
-    l.signal = s;
+    std::string raw = directory + "/turn.raw";
+    auto l = support::launch("cullcube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
+    // In the middle of the recording.
+    l.signals = {{s, support::once_recorded(raw)}};
     l.seconds_limit = 20;
     l.limits = {{RLIMIT_CORE, rlimit{0, 0}}};
     auto r = support::run(l);
@@ -45,7 +43,8 @@ TEST(CrashAtTerminal, GivesTheTerminalBackAndNamesTheFault) {
     support::InTerminal e("terminal_crash", "CUBES_RECORD=turn.raw", "facecube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(support::wait_until(
+        [&] { return support::raw_frames_recorded(e.directory + "/turn.raw", 1); }));
     kill(pid, SIGSEGV);
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(128 + SIGSEGV);

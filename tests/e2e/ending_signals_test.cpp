@@ -46,9 +46,9 @@ TEST_P(TwoHangUps, KeepTheRecordingWhole) {
     std::string directory = support::temporary_directory("two_hang_ups");
     std::string path = directory + "/" + GetParam().name;
     auto l = support::launch("cullcube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", path}});
-    l.signal_after_ms = 400;
-    l.signal = SIGHUP;
-    l.other_signals = {{400, SIGHUP}, {401, SIGHUP}};
+    // Well into the run (a GIF is written a buffer at a time: the refreshes waited for tell),
+    // then two more at once.
+    l.signals = {{SIGHUP, support::once_waited(20)}, {SIGHUP}, {SIGHUP, nullptr, 1}};
     l.seconds_limit = 20;
     auto r = support::run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
@@ -77,7 +77,9 @@ TEST(TerminalClosed, KillingTheWindowKeepsTheGifEveryTime) {
         e.t.tmux("new-window -d");
         pid_t pid = e.start();
         ASSERT_GT(pid, 0) << e.t.capture(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600 + 150 * trial));
+        // Once the picture is up, at a different moment of the run each time.
+        ASSERT_TRUE(e.drawn()) << e.t.capture(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 * trial));
         e.t.tmux("kill-window -t :0");
         ASSERT_TRUE(support::wait_until([&] { return !support::alive(pid); }, 10s));
         EXPECT_EQ(left(e.directory), std::vector<std::string>{"turn.gif"}) << "trial " << trial;
@@ -93,8 +95,7 @@ TEST_P(EndingSignal, EndsTheRunWithTheRecordingComplete) {
     std::string directory = support::temporary_directory("ending_" + signal_name(GetParam()));
     std::string raw = directory + "/turn.raw";
     auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
-    l.signal_after_ms = 300;
-    l.signal = GetParam();
+    l.signals = {{GetParam(), support::once_recorded(raw)}};
     l.seconds_limit = 20;
     auto r = support::run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
@@ -116,7 +117,7 @@ TEST_P(EndingSignalAtTerminal, GivesTheTerminalBack) {
     InTerminal e("terminal_" + signal_name(GetParam()), "CUBES_RECORD=turn.raw", "cullcube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(e.recorded());
     kill(pid, GetParam());
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(0);
@@ -186,13 +187,15 @@ TEST(StuckTerminal, ASecondSignalEndsTheProgramPromptlyAndSaysWhatIsLeft) {
     InTerminal e("stuck_terminal", "CUBES_RECORD=turn.gif", "facecube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(e.drawn()) << e.t.capture(false);
     bool ended;
     {
         StuckTerminal stuck(e);
-        // Long enough for the frames to fill what the terminal buffers.
-        std::this_thread::sleep_for(1500ms);
+        // Once the frames have filled what the terminal buffers.
+        ASSERT_TRUE(support::wait_until([&] { return support::blocked_writing(pid); }));
         kill(pid, SIGINT);
+        ASSERT_TRUE(support::wait_until([&] { return !support::signal_pending(pid, SIGINT); }));
+        // Time enough to end, were the first signal to end it before the shut-down.
         std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(support::alive(pid)) << "the first signal waits for the shut-down";
         kill(pid, SIGINT);
@@ -225,14 +228,17 @@ TEST(StuckTerminal, HangUpsAloneWaitForTheTerminalAndKeepTheRecording) {
     InTerminal e("stuck_hang_ups", "CUBES_RECORD=turn.raw", "wirecube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(e.recorded());
     {
         StuckTerminal stuck(e);
-        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(support::wait_until([&] { return support::blocked_writing(pid); }));
         kill(pid, SIGHUP);
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(support::wait_until([&] { return !support::signal_pending(pid, SIGHUP); }));
         kill(pid, SIGHUP);
+        ASSERT_TRUE(support::wait_until([&] { return !support::signal_pending(pid, SIGHUP); }));
+        // Time enough to end, were the hang-ups to hurry the end while the terminal is stuck.
         std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(support::alive(pid)) << "hang-ups ended the run before the terminal read";
     }
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(0);

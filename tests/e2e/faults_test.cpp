@@ -11,6 +11,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -163,8 +164,20 @@ TEST(DisplayServerLost, TheRecordingIsCompletedAndTheCauseSaidOnOneLine) {
         ASSERT_TRUE(server.start(false, error)) << error;
         std::string directory = support::temporary_directory(std::string("server_lost_") + program);
         std::string gif = directory + "/turn.gif";
+        // Once the window is up and the run some frames into its recording.
         std::thread killing([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            pid_t pid = -1;
+            support::wait_until([&] {
+                std::string id =
+                    support::command(server.display, "xdotool search --onlyvisible --name '^" +
+                                                         std::string(program) + "$'");
+                if (id.empty()) return false;
+                pid = std::atoi(support::command(server.display, "xdotool getwindowpid " +
+                                                                     id.substr(0, id.find('\n')))
+                                    .c_str());
+                return pid > 0;
+            });
+            support::wait_until([&] { return pid > 0 && support::blocking_waits(pid) >= 20; });
             server.kill_server();
         });
         auto l = support::launch(

@@ -62,7 +62,8 @@ void back_in_the_foreground_then_ended(InTerminal& e, pid_t pid, int signal, con
     ASSERT_TRUE(support::wait_until([&] {
         return e.t.format("#{alternate_on} #{cursor_flag}") == "1 0";
     })) << e.t.capture(false);
-    std::this_thread::sleep_for(300ms);
+    // The whole picture, drawn anew over what the shell had written.
+    support::wait_until([&] { return bool(only_the_picture(e.t.capture(false))); });
     EXPECT_TRUE(only_the_picture(e.t.capture(false)));
     kill(pid, signal);
     ASSERT_TRUE(support::wait_until([&] { return !support::alive(pid); }, 10s));
@@ -75,7 +76,7 @@ TEST_F(JobControl, StoppedItGivesTheTerminalBackAndContinuedItDrawsItAllAgain) {
     InTerminal e("stopped_and_continued", "CUBES_RECORD=turn.raw", "cullcube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(e.recorded());
     kill(pid, SIGTSTP);
     ASSERT_TRUE(shell_back(e)) << e.t.capture(false);
     EXPECT_EQ(support::read_text(e.directory + "/exit_status"), "148\n");
@@ -91,12 +92,13 @@ TEST_F(JobControl, StoppedUnawaresThenContinuedInTheBackgroundItDrawsNothingUnti
     InTerminal e("stop_cont", "CUBES_RECORD=turn.raw", "facecube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(e.recorded());
     kill(pid, SIGSTOP);
     ASSERT_TRUE(shell_back(e)) << e.t.capture(false);
     kill(pid, SIGCONT);
     ASSERT_TRUE(support::wait_until([&] { return support::process_state(pid) != "T"; }));
     std::string first = e.t.capture(false);
+    // Time enough for frames, were it to draw from the background.
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(e.t.capture(false), first) << "drawn from the background";
     EXPECT_TRUE(support::alive(pid));
@@ -119,7 +121,7 @@ TEST_P(EndedWhileStopped, KillFromTheShellEndsItCleanly) {
                  "wirecube");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(e.recorded());
     kill(pid, GetParam().signal);
     ASSERT_TRUE(shell_back(e)) << e.t.capture(false);
     e.t.line("kill %1");

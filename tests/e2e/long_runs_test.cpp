@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tests/support/run.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using support::run;
 class Long : public testing::TestWithParam<const char*> {};
 
 // A kilobyte figure of /proc/<pid>/status, or -1 once the process is gone.
-long status_failed(pid_t pid, const std::string& field) {
+long status_kb(pid_t pid, const std::string& field) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(f, line))
@@ -44,9 +45,11 @@ TEST_P(Long, AMillionFramesKeepTheMemoryOfTheFirstThousand) {
         execl(path.c_str(), path.c_str(), nullptr);
         _exit(127);
     }
-    // The first sample comes well after the first thousand frames, which take milliseconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    long start = status_failed(pid, "RssAnon"), peak = start, last_one = start;
+    // The first sample comes well after the first thousand frames, which take milliseconds of
+    // processor time: a fifth of a second of it is well after.
+    support::wait_until(
+        [&] { return support::processor_seconds(pid) >= 0.2 || !support::alive(pid); });
+    long start = status_kb(pid, "RssAnon"), peak = start, last_one = start;
     int samples = 0, exit_status = 0;
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (waitpid(pid, &exit_status, WNOHANG) == 0) {
@@ -55,7 +58,7 @@ TEST_P(Long, AMillionFramesKeepTheMemoryOfTheFirstThousand) {
             waitpid(pid, &exit_status, 0);
             FAIL() << "still running after 300 s";
         }
-        long v = status_failed(pid, "RssAnon");
+        long v = status_kb(pid, "RssAnon");
         if (v >= 0) {
             peak = std::max(peak, v);
             last_one = v;

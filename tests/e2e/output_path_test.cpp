@@ -23,6 +23,7 @@
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -429,8 +430,8 @@ TEST(PipeWithoutReader, TheFirstInterruptEndsTheWait) {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     for (int sig : {SIGINT, SIGTERM}) {
         auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", path}});
-        l.signal_after_ms = 300;
-        l.signal = sig;
+        l.signals = {
+            {sig, [](pid_t p, const support::Result&) { return support::blocked_opening(p); }}};
         l.seconds_limit = 10;
         auto r = support::run(l);
         EXPECT_EQ(r.exit_status, 128 + sig) << r.errors;

@@ -7,6 +7,7 @@
 
 #include "tests/support/golden.h"
 #include "tests/support/run.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -106,8 +107,7 @@ TEST(Frames, ZeroFramesPresentsNothing) {
 // line and runs on until told to stop; when the run is recorded or counted, it says nothing.
 TEST(Headless, AnUnseenEndlessRunSaysSoOnOneLine) {
     auto l = support::launch("cullcube"); // no display server, standard output a pipe
-    l.signal_after_ms = 300;
-    l.signal = SIGTERM;
+    l.signals = {{SIGTERM, support::once_said("\n")}};
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 0);
     ASSERT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
@@ -176,8 +176,7 @@ TEST(Signals, TermEndsTheRunWithACompleteRecording) {
     std::string raw = support::temporary_directory("term") + "/t.raw";
     auto l = support::launch("wirecube", no_screen(raw));
     l.env.push_back({"CUBES_REFRESH", "200"});
-    l.signal_after_ms = 300;
-    l.signal = SIGTERM;
+    l.signals = {{SIGTERM, support::once_recorded(raw)}};
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_TRUE(support::check_golden("wirecube", support::read_file(raw)));

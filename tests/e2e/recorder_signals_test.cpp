@@ -9,6 +9,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/images.h"
 #include "tests/support/run.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -19,10 +20,12 @@ support::ImageRgb view(const char* program, int angle) {
     return support::in_colours(indices.data());
 }
 
-support::Result interrupted(const char* program, const std::string& path, int sig) {
+// Signalled a few frames into the run: told by the refreshes it has waited for, where the
+// recording is written a buffer at a time or only at the end.
+support::Result interrupted(const char* program, const std::string& path, int sig,
+                            support::Moment moment = support::once_waited(20)) {
     auto l = support::launch(program, {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", path}});
-    l.signal_after_ms = 300;
-    l.signal = sig;
+    l.signals = {{sig, moment}};
     l.seconds_limit = 20;
     return support::run(l);
 }
@@ -47,7 +50,9 @@ TEST_P(Recorder, GifIsCompleteAfterTheSignal) {
 TEST_P(Recorder, PngSeriesIsCompleteAfterTheSignal) {
     CUBES_NEEDS_DECODERS();
     std::string directory = support::temporary_directory("signal_png");
-    auto r = interrupted("wirecube", directory + "/f%04d.png", GetParam());
+    auto r = interrupted(
+        "wirecube", directory + "/f%04d.png", GetParam(),
+        [&](pid_t, const support::Result&) { return fs::exists(directory + "/f0001.png"); });
     ASSERT_EQ(r.exit_status, 0) << r.errors;
     auto n = support::files(directory);
     ASSERT_GE(n.size(), 2u);

@@ -47,8 +47,7 @@ TEST_P(OneSignal, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
         support::temporary_directory(std::string("signal_") + program + std::to_string(sig));
     std::string raw = directory + "/turn.raw";
     auto l = support::launch(program, {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
-    l.signal_after_ms = 300;
-    l.signal = sig;
+    l.signals = {{sig, support::once_recorded(raw)}};
     l.seconds_limit = 20;
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
@@ -83,9 +82,9 @@ TEST(TwoSignals, ASecondSignalWhileTheFirstIsPendingEndsTheProgramAtOnce) {
     PipeEnds pipe_ends(support::temporary_directory("two_signals"));
     auto l =
         support::launch("cullcube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", pipe_ends.path}});
-    l.signal_after_ms = 400;
-    l.signal = SIGTERM;
-    l.other_signals = {{700, SIGINT}};
+    // The first while the program is blocked writing, the second once it has taken the first.
+    l.signals = {{SIGTERM, support::once_blocked_on(pipe_ends.reading)},
+                 {SIGINT, support::once_taken(SIGTERM)}};
     l.seconds_limit = 20;
     auto r = run(l);
     // Ended by the second signal, as that signal ends a program: not killed at the time limit,
@@ -104,8 +103,8 @@ TEST(TwoSignals, ASignalDuringTheShutDownEndsTheProgramAtOnce) {
                                           {"CUBES_FRAMES", "3"},
                                           {"CUBES_REFRESH", "0"},
                                           {"CUBES_RECORD", pipe_ends.path}});
-    l.signal_after_ms = 800;
-    l.signal = SIGTERM;
+    // Blocked on the third frame: the shut-down.
+    l.signals = {{SIGTERM, support::once_blocked_on(pipe_ends.reading)}};
     l.seconds_limit = 20;
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 128 + SIGTERM) << r.errors;
@@ -126,9 +125,9 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrSayWhatIsKept) {
         std::string directory = support::temporary_directory("quick_signals");
         std::string raw = directory + "/turn.raw";
         auto l = support::launch("facecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
-        l.signal_after_ms = 200 + 37 * support_n;
-        l.signal = SIGINT;
-        l.other_signals = {{200 + 37 * support_n, SIGINT}};
+        // At moments 37 ms apart, before the recording has begun and during it: the timing is
+        // what is tried.
+        l.signals = {{SIGINT, nullptr, 200 + 37 * support_n}, {SIGINT}};
         l.seconds_limit = 20;
         auto r = run(l);
         auto names = files(directory);
@@ -158,8 +157,9 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrSayWhatIsKept) {
 TEST(ClosedPipe, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
     std::string directory = support::temporary_directory("closed_pipe");
     auto pipe_ends = std::make_unique<PipeEnds>(directory);
+    // Closed once the program writes into it.
     std::thread closing([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        support::wait_until([&] { return support::pipe_held(pipe_ends->reading) > 0; });
         pipe_ends.reset();
     });
     auto l = support::launch(
@@ -185,7 +185,7 @@ TEST_P(SignalAtTerminal, EndsTheRunAndGivesTheTerminalBack) {
                  program);
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(e.recorded());
     kill(pid, sig);
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(0);
@@ -207,9 +207,10 @@ TEST(TwoSignalsAtTerminal, ASecondSignalStillGivesTheTerminalBack) {
     InTerminal e("terminal_two_signals", "CUBES_RECORD=" + support::quoted(pipe_ends.path));
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(
+        support::wait_until([&] { return support::once_blocked_on(pipe_ends.reading)(pid, {}); }));
     kill(pid, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(support::wait_until([&] { return !support::signal_pending(pid, SIGTERM); }));
     kill(pid, SIGINT);
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(128 + SIGINT);
@@ -225,7 +226,8 @@ TEST(TwoSignalsAtTerminal, ASignalDuringTheShutDownStillGivesTheTerminalBack) {
                  "CUBES_FRAMES=3 CUBES_REFRESH=0 CUBES_RECORD=" + support::quoted(pipe_ends.path));
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(
+        support::wait_until([&] { return support::once_blocked_on(pipe_ends.reading)(pid, {}); }));
     EXPECT_EQ(e.t.format("#{alternate_on}"), "1");
     kill(pid, SIGINT);
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
@@ -239,14 +241,10 @@ TEST(TerminalLost, ClosingTheTerminalEndsTheRunWithTheRecordingWholeOrAbsent) {
     InTerminal e("terminal_lost", "CUBES_RECORD=turn.raw");
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(e.recorded());
     e.t.tmux("kill-server");
-    auto alive = [&] {
-        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-        std::string pid_s, name, status;
-        return bool(f >> pid_s >> name >> status) && status != "Z";
-    };
-    ASSERT_TRUE(support::wait_until([&] { return !alive(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        support::wait_until([&] { return !support::alive(pid); }, std::chrono::seconds(10)));
     auto names = files(e.directory);
     std::erase_if(names, [](const std::string& n) { return n == "before" || n == "errors"; });
     if (!names.empty()) {
@@ -288,8 +286,7 @@ TEST_P(SignalToWindow, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
     auto l = support::launch(program, {{"DISPLAY", server.display},
                                        {"CUBES_DISPLAY", "window"},
                                        {"CUBES_RECORD", directory + "/turn.raw"}});
-    l.signal_after_ms = 700;
-    l.signal = sig;
+    l.signals = {{sig, support::once_recorded(directory + "/turn.raw")}};
     l.seconds_limit = 20;
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
@@ -303,11 +300,10 @@ TEST_P(SignalToWindow, ASecondSignalEndsItAtOnce) {
     auto l = support::launch(program, {{"DISPLAY", server.display},
                                        {"CUBES_DISPLAY", "window"},
                                        {"CUBES_RECORD", pipe_ends.path}});
-    l.signal_after_ms = 700;
-    l.signal = sig;
     // A hang-up is never the second signal that hurries the end.
     int second = sig == SIGHUP ? SIGTERM : sig;
-    l.other_signals = {{1000, second}};
+    l.signals = {{sig, support::once_blocked_on(pipe_ends.reading)},
+                 {second, support::once_taken(sig)}};
     l.seconds_limit = 20;
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 128 + second) << r.errors;

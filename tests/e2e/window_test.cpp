@@ -430,7 +430,7 @@ TEST_P(Key, ModifiersAndFullScreenTogglesAreNoKeystrokesAndAKeyEndsTheRun) {
     }
     ASSERT_TRUE(activate(*server, id)) << "the window never had the focus";
     command(server->display, "xdotool key shift ctrl alt super Caps_Lock Caps_Lock");
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms); // time enough to end, were a modifier a keystroke
     if (!background.in_progress()) {
         auto r = background.wait();
         FAIL() << "ended by a modifier: status " << r.exit_status << " " << r.errors;

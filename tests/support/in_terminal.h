@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/types.h>
 
 #include "tests/support/run.h"
+#include "tests/support/text_screen.h"
 #include "tests/support/tmux.h"
 
 namespace support {
@@ -37,6 +40,26 @@ class InTerminal {
         children >> pid;
         return pid;
     }
+    // The picture is up: the pane shows more than one colour, which a blank screen does not
+    // (text and the terminal's own colours left out).
+    bool drawn() {
+        return wait_until([&] {
+            TextScreen screen(80, 24);
+            screen.interpret(t.capture(true));
+            std::set<std::int64_t> colours;
+            for (int y = 0; y < screen.rows(); ++y)
+                for (int x = 0; x < screen.columns(); ++x) {
+                    auto [top, bottom] = screen.halves(x, y);
+                    for (std::int64_t c : {top, bottom})
+                        if (c >= 0) colours.insert(c);
+                }
+            return colours.size() > 1;
+        });
+    }
+    // The raw recording the run makes under this name holds n frames.
+    bool recorded(const std::string& name = "turn.raw", int n = 1) {
+        return wait_until([&] { return raw_frames_recorded(directory + "/" + name, n); });
+    }
     bool finished() {
         return wait_until([&] { return !read_text(directory + "/after").empty(); });
     }
@@ -50,20 +73,5 @@ class InTerminal {
     std::string directory;
     Tmux t;
 };
-
-// The process is there and not yet a zombie.
-inline bool alive(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string number, name, state;
-    return bool(f >> number >> name >> state) && state != "Z";
-}
-
-// Its state letter in /proc: R, S, T (stopped), Z...
-inline std::string process_state(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string number, name, state;
-    f >> number >> name >> state;
-    return state;
-}
 
 } // namespace support

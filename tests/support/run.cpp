@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -111,34 +112,35 @@ Result run(const Launch& l) {
     Result r;
     pollfd fds[2] = {{output[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
     int open_ones = 2;
-    bool report = false;
-    std::vector<bool> sent(l.other_signals.size(), false);
+    // The signals still to send, the first one's condition asked from `due` on.
+    std::vector<Signal> signals = l.signals;
+    std::size_t next_signal = 0;
+    auto due = start;
     while (open_ones > 0) {
-        double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (elapsed > l.seconds_limit) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - start > std::chrono::duration<double>(l.seconds_limit)) {
             kill(pid, SIGKILL);
             break;
         }
         int waiting = 50;
-        if (l.signal_after_ms >= 0 && !report) {
-            double rest = l.signal_after_ms / 1000.0 - elapsed;
-            if (rest <= 0) {
-                kill(pid, l.signal);
-                report = true;
-            } else {
-                waiting = std::min(waiting, int(rest * 1000) + 1);
+        while (next_signal < signals.size() && now >= due) {
+            Signal& s = signals[next_signal];
+            if (s.when && !s.when(pid, r)) {
+                waiting = 2;
+                break;
             }
+            s.when = nullptr;
+            if (s.after_ms > 0) {
+                due = now + std::chrono::milliseconds(std::exchange(s.after_ms, 0));
+                break;
+            }
+            kill(pid, s.number);
+            ++r.signals_sent;
+            ++next_signal;
         }
-        for (std::size_t i = 0; i < l.other_signals.size(); i++) {
-            if (sent[i]) continue;
-            double rest = l.other_signals[i].first / 1000.0 - elapsed;
-            if (rest <= 0) {
-                kill(pid, l.other_signals[i].second);
-                sent[i] = true;
-            } else {
-                waiting = std::min(waiting, int(rest * 1000) + 1);
-            }
+        if (next_signal < signals.size() && due > now) {
+            auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
+            waiting = std::min(waiting, int(rest.count()) + 1);
         }
         if (poll(fds, 2, waiting) < 0 && errno != EINTR) break;
         for (auto& f : fds) {

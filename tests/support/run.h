@@ -3,31 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
 namespace support {
-
-struct Launch {
-    std::string program; // wirecube, facecube, cullcube, or a path
-    std::vector<std::string> arguments;
-    // Set on top of the caller's environment, from which every CUBES_ setting, DISPLAY and
-    // WAYLAND_DISPLAY are removed first; a later entry for a name replaces an earlier one.
-    std::vector<std::pair<std::string, std::string>> env;
-    std::string input;         // written to a pipe on standard input, unless no_input
-    bool no_input = true;      // standard input is /dev/null
-    std::string input_file;    // when set, standard input is this file, read from its start
-    double seconds_limit = 60; // killed with SIGKILL after this
-    int signal_after_ms = -1;  // if >= 0, this signal is sent that long after the start
-    int signal = 0;
-    std::vector<std::pair<int, int>> other_signals; // (ms after the start, signal), as above
-    // Standard output: a pipe gathered into Result::output, closed, or open read-only.
-    enum class Output { pipe_ends, closed, read_only } output = Output::pipe_ends;
-    // Resource limits set in the child before it starts the program: (RLIMIT_..., limits).
-    std::vector<std::pair<int, rlimit>> limits;
-};
 
 struct Result {
     int exit_status = -1; // exit status, or 128 + signal number
@@ -36,6 +19,33 @@ struct Result {
     double seconds = 0;   // wall time
     double cpu = 0;       // user + system CPU seconds of the child
     long peak_rss_kb = 0; // the child's peak resident memory
+    int signals_sent = 0; // of Launch::signals
+};
+
+// A signal sent during a run once the run shows a state (its files, its pipes, its process in
+// /proc, what it has said so far), asked every few milliseconds from when the signal before it
+// was sent; then after_ms more, a fixed pause kept for runs whose timing is itself what is tried.
+struct Signal {
+    int number;
+    std::function<bool(pid_t program, const Result& so_far)> when = nullptr; // none: at once
+    int after_ms = 0;
+};
+
+struct Launch {
+    std::string program; // wirecube, facecube, cullcube, or a path
+    std::vector<std::string> arguments;
+    // Set on top of the caller's environment, from which every CUBES_ setting, DISPLAY and
+    // WAYLAND_DISPLAY are removed first; a later entry for a name replaces an earlier one.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string input;           // written to a pipe on standard input, unless no_input
+    bool no_input = true;        // standard input is /dev/null
+    std::string input_file;      // when set, standard input is this file, read from its start
+    double seconds_limit = 60;   // killed with SIGKILL after this
+    std::vector<Signal> signals; // sent in order, each once its moment has come
+    // Standard output: a pipe gathered into Result::output, closed, or open read-only.
+    enum class Output { pipe_ends, closed, read_only } output = Output::pipe_ends;
+    // Resource limits set in the child before it starts the program: (RLIMIT_..., limits).
+    std::vector<std::pair<int, rlimit>> limits;
 };
 
 inline Launch launch(std::string program,

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/wait.h"
+
 namespace support {
 
 using namespace std::chrono_literals;
@@ -36,16 +38,6 @@ inline std::string read_text(const std::string& path) {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-// Polls until the condition holds or the time is up; only a guard against hangs.
-template <class F> bool wait_until(F condition, std::chrono::seconds limit = 20s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
 }
 
 // A tmux server of our own, so nothing of the user's sessions or settings takes part; its shell

@@ -81,10 +81,10 @@ describe('ending', { concurrency: true }, () => {
         return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
       });
       await page.mouse.click(x, y);
-      await page.waitForTimeout(350);
+      await page.waitForTimeout(350); // the slow double-click's own pace
       await page.mouse.click(x, y, { clickCount: 2 });
       await page.waitForFunction(() => document.fullscreenElement);
-      await page.waitForTimeout(1000);
+      await page.waitForTimeout(1000); // time enough to end, were a click an end
       assert.equal(await fullScreen(), 'HTML');
       assert.equal(await page.getAttribute('html', 'data-state'), 'running');
       await act(page);
@@ -92,7 +92,7 @@ describe('ending', { concurrency: true }, () => {
       await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 2000 }); // the message shows
       const frames = Number(await page.getAttribute('html', 'data-frames'));
       assert.ok(frames > 20, `${frames} frames`);
-      await page.waitForTimeout(100);
+      // The page paints the last frame before it says the run has ended.
       assert.equal(await shownNow(page), reference.cullcube[(frames - 1) % fullTurn]);
       assert.match(await page.textContent('#message'), new RegExp(`cullcube ended after ${frames} frames`));
       assert.deepEqual(errors, []);
@@ -107,7 +107,7 @@ describe('ending', { concurrency: true }, () => {
     await waitForState(page, 'running');
     assert.match(await page.textContent('#hint'), /^Tap End/);
     await page.tap('#screen');
-    await page.waitForTimeout(1000);
+    await page.waitForTimeout(1000); // time enough to end, were a tap an end
     assert.equal(await page.getAttribute('html', 'data-state'), 'running');
     await page.tap('#end');
     await waitForState(page, 'ended', 2000);
@@ -145,7 +145,7 @@ describe('settings refused', () => {
       const { page, errors } = tab;
       await page.goto(`${site.url}facecube.html?${query}`);
       await page.waitForSelector('#message.error');
-      await page.waitForTimeout(100);
+      await page.waitForTimeout(100); // time enough to start, were a refused setting to let it
       assert.equal(await page.textContent('#message'), line);
       assert.equal(await page.getAttribute('html', 'data-state'), null);
       assert.equal(await page.isVisible('#screen'), false);
