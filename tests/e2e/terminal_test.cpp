@@ -238,6 +238,24 @@ TEST(TerminalUnable, ADumbOrUnnamedTerminalIsPassedOverOrRefusedInOneLine) {
               "Ctrl-C or input; CUBES_RECORD=turn.gif shows it\n");
 }
 
+// A terminal may say it is any size up to 65535 x 65535 cells: the picture stays within what
+// can show it, and the run within a few megabytes, instead of ending for want of memory.
+TEST(TerminalHuge, ATerminalThatSaysItIsVastStillShowsTheRun) {
+    ASSERT_TRUE(tmux_present()) << "tmux is needed: tools/deps.sh test";
+    const std::string directory = support::temporary_directory("terminal_huge");
+    Tmux t(80, 24);
+    t.line("cd " + quoted(directory) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+    t.line("(ulimit -v 500000; stty cols 65535 rows 65535; exec env CUBES_DISPLAY=terminal "
+           "CUBES_FRAMES=35 " +
+           quoted(support::program_path("wirecube")) +
+           ") 2> errors; echo $? > exit_status; stty cols 80 rows 24");
+    ASSERT_TRUE(wait_until([&] { return !read_text(directory + "/exit_status").empty(); }))
+        << t.capture(false);
+    EXPECT_EQ(read_text(directory + "/errors"), "");
+    EXPECT_EQ(read_text(directory + "/exit_status"), "0\n");
+    EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
 // The terminal's charset is the one its locale names (LC_ALL, else LC_CTYPE, else LANG; nothing:
 // the C locale's ASCII). Only in UTF-8 is the picture drawn with half blocks: in any other it
 // is drawn with spaces in colour, one picture row a cell, and not one byte above ASCII is

@@ -29,17 +29,22 @@ Layout terminal_layout(int columns, int rows, Aspect aspect) {
     Layout c;
     c.columns = std::max(columns, 1);
     c.rows = std::max(rows, 1);
+    // Past four cell widths for each pixel either way the picture gains nothing but bytes: a
+    // terminal that says it is larger (stty cols 65535 rows 65535) gets it at that size, centred,
+    // rather than gigabytes of cells.
+    const int room_columns = std::min(c.columns, 4 * image_width);
+    const int room_rows = std::min(c.rows, 2 * image_height);
     // The picture's width over its height, an/ad; one cell is 1 wide and 2 tall.
     const long an = aspect == Aspect::crt_4_3 ? 4 : 8;
     const long ad = aspect == Aspect::crt_4_3 ? 3 : 5;
-    long h = (c.columns * ad + an) / (2 * an);
-    if (h <= c.rows) {
-        c.width = c.columns;
+    long h = (room_columns * ad + an) / (2 * an);
+    if (h <= room_rows) {
+        c.width = room_columns;
         c.height = int(std::max(h, 1L));
     } else {
-        c.height = c.rows;
-        long l = (2 * c.rows * an + ad / 2) / ad;
-        c.width = int(std::clamp(l, 1L, long(c.columns)));
+        c.height = room_rows;
+        long l = (2 * room_rows * an + ad / 2) / ad;
+        c.width = int(std::clamp(l, 1L, long(room_columns)));
     }
     c.left = (c.columns - c.width) / 2;
     c.top = (c.rows - c.height) / 2;

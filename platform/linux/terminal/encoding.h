@@ -26,7 +26,8 @@ struct Layout {
     Glyphs glyphs = Glyphs::half_blocks;
 };
 
-// The largest picture that fits at the aspect, centred; a cell is twice as tall as it is wide.
+// The largest picture that fits at the aspect, up to four cell widths a pixel, centred; a cell
+// is twice as tall as it is wide.
 Layout terminal_layout(int columns, int rows, Aspect aspect);
 
 enum class ColourDepth { xterm_256, true_colour };

@@ -31,6 +31,10 @@ TEST(TerminalLayout, FillsWhatFitsAtTheAspectCentred) {
         {40, 100, Aspect::square_1_1, 40, 13, 0, 43}, // 12.5 rows round up
         {1, 1, Aspect::crt_4_3, 1, 1, 0, 0},
         {0, 0, Aspect::crt_4_3, 1, 1, 0, 0}, // a terminal that reports no size
+        // Four cell widths a pixel at most, 1280 x 400 cells: beyond, only margins grow.
+        {1500, 1000, Aspect::square_1_1, 1280, 400, 110, 300},
+        {65535, 65535, Aspect::crt_4_3, 1067, 400, 32234, 32567},
+        {65535, 300, Aspect::crt_4_3, 800, 300, 32367, 0},
     };
     for (const auto& c : cases) {
         Layout k = pc::terminal::terminal_layout(c.columns, c.rows, c.aspect);
