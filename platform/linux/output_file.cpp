@@ -65,6 +65,22 @@ int open_existing(const std::string& path) {
     return fd;
 }
 
+// The name of the file a descriptor holds, links followed, as the kernel found it at the
+// opening; else, without /proc, the path's links followed now.
+std::string name_of(int fd, const std::string& path) {
+    char name[PATH_MAX];
+    std::string held = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = fd >= 0 ? readlink(held.c_str(), name, sizeof name - 1) : -1;
+    if (n > 0 && name[0] == '/') return std::string(name, std::size_t(n));
+    if (realpath(path.c_str(), name)) return name;
+    return path;
+}
+
+bool is_link(const std::string& path) {
+    struct stat entry;
+    return lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+}
+
 constexpr const char* acl_name = "system.posix_acl_access";
 
 // The longest file name the directory takes.
@@ -214,6 +230,8 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     // a name swapped meanwhile cannot send the frames elsewhere.
     bool replace = false; // a regular file, or none: written beside it, then renamed into place
     bool keep = false;    // a regular file: the new one takes its owner, group and mode
+    // The name replaced: a link's file, as the shell and cp write through a link, not the link.
+    std::string place = path;
     struct stat status;
     int fd = open_existing(path);
     if (fd >= 0) {
@@ -224,6 +242,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         }
         if (S_ISREG(status.st_mode)) {
             replace = keep = true;
+            if (is_link(path)) place = name_of(fd, path);
             ::close(fd);
         } else {
             // A device, a pipe: what was opened is written, and waited for like any output.
@@ -231,6 +250,12 @@ bool OutputFile::open(const std::string& path, std::string& error) {
             if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         }
     } else if (errno == ENOENT) {
+        // Made in its place, the file would take the link's name and the link be lost; cp
+        // leaves such a link alone too.
+        if (is_link(path)) {
+            error = showable(path_) + ": cannot create: it is a link to a file that does not exist";
+            return false;
+        }
         replace = true;
     } else {
         int code = errno;
@@ -239,6 +264,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
             // user may not write is left alone, as the shell and cp leave it.
             if (code != ETXTBSY) return fail("cannot write: ", code, error, marked(path, false));
             replace = keep = true;
+            if (is_link(path)) place = name_of(-1, path);
         } else if (code == EISDIR) {
             return fail("", EISDIR, error);
         } else {
@@ -249,9 +275,9 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     if (replace) {
         // Beside the file, in its directory, made anew and not through any link, and under a
         // name the directory takes however long the file's own is.
-        std::size_t slash = path.rfind('/');
-        std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-        std::string name = path.substr(directory.size());
+        std::size_t slash = place.rfind('/');
+        std::string directory = slash == std::string::npos ? "" : place.substr(0, slash + 1);
+        std::string name = place.substr(directory.size());
         // Whatever would stop the rename at the end is found out now, before anything is shown.
         if (const char* why = unreplaceable(directory, name)) {
             error = showable(path_) + ": cannot replace: " + why;
@@ -269,8 +295,9 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         }
         // Known at once to the last resort, before anything more is allocated.
         note_output(fd, model, "");
-        mode_ = take_place(fd, path, keep ? &status : nullptr);
+        mode_ = take_place(fd, place, keep ? &status : nullptr);
         temporary_ = model;
+        place_ = place;
         note = "stopped at once: the recording so far is kept, unfinished, in " +
                showable(temporary_) + "\n";
     } else {
@@ -344,7 +371,7 @@ bool OutputFile::finish(std::string& error) {
         return fail("write failed: ", code, error);
     }
     if (!temporary_.empty()) {
-        if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        if (std::rename(temporary_.c_str(), place_.c_str()) != 0) {
             // Whatever stopped it came up during the run: the recording is whole, and kept
             // under the name it was written under, unless that went with its directory.
             code = errno;

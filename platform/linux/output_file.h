@@ -1,6 +1,7 @@
 // An output file that is never left half-written under its own name: it is written under a
 // temporary name beside it and renamed into place only once complete, with the owner, group
-// and permissions of the file it replaces. A file the user may not write is not replaced, nor
+// and permissions of the file it replaces; a link is written through, as the shell and cp do,
+// and a link to nothing is left alone. A file the user may not write is not replaced, nor
 // one the rename could not replace. A path that leads to something other than a regular file (a
 // device such as /dev/null, a pipe) is written directly; a named pipe is waited for until it has a
 // reader.
@@ -41,6 +42,7 @@ class OutputFile {
     int descriptor_ = -1;
     std::string path_;
     std::string temporary_; // empty when writing directly
+    std::string place_;     // the name it is renamed to: the path's, or its link's file
     mode_t mode_ = 0;       // the temporary's, for the file put in place
     // Written a buffer at a time, given at the opening, so that nothing is allocated inside
     // the frame loop; a program ending at once writes what it holds into a kept temporary.

@@ -1,8 +1,8 @@
-// The recording's path as the file system has it: what was looked at is what gets written, a name
-// as long as the file system allows can be recorded, an existing file keeps its owner and
-// permissions, a file the user may not write or the rename could not replace is left alone
-// before the run, what only the end finds keeps the whole recording, and a pipe nobody reads does
-// not hold up the first Ctrl-C.
+// The recording's path as the file system has it: what was looked at is what gets written, a link
+// is written through, a name as long as the file system allows can be recorded, an existing file
+// keeps its owner and permissions, a file the user may not write or the rename could not replace
+// is left alone before the run, what only the end finds keeps the whole recording, and a pipe
+// nobody reads does not hold up the first Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -106,15 +106,18 @@ bool mark(const std::string& path, const char* how) {
 }
 
 TEST(SwappedPath, TheRecordingNeverLandsInAnotherFile) {
-    // The path is a link to a device, then a link to someone else's file, back and forth, as
-    // fast as it can be swapped, while runs record into it.
+    // The path is a link to a device, then a link to another file, back and forth, as fast as it
+    // can be swapped, while runs record into it. Through the link the file may be replaced whole,
+    // never written where it lies: a second name of the file keeps what it held.
     std::string directory = support::temporary_directory("swapped");
     std::string victim = directory + "/victim";
     std::string path = directory + "/turn.raw";
+    std::string held = directory + "/held";
     {
         int fd = open(victim.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_EQ(write(fd, "precious", 8), 8);
         close(fd);
+        ASSERT_EQ(link(victim.c_str(), held.c_str()), 0);
     }
     std::atomic<bool> done{false};
     std::thread swapping([&] {
@@ -130,15 +133,70 @@ TEST(SwappedPath, TheRecordingNeverLandsInAnotherFile) {
                                                            {"CUBES_REFRESH", "0"},
                                                            {"CUBES_FRAMES", "2"},
                                                            {"CUBES_RECORD", path}}));
-        if (support::read_file(victim).size() != 8) {
+        auto now = support::read_file(victim);
+        if (support::read_file(held).size() != 8 ||
+            (now.size() != 8 && !support::whole_raw("wirecube", now))) {
             ADD_FAILURE() << "trial " << trial << " wrote into the other file: " << r.errors;
             break;
         }
     }
     done = true;
     swapping.join();
-    auto bytes = support::read_file(victim);
+    auto bytes = support::read_file(held);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "precious");
+}
+
+// A link is written through, as the shell and cp write: the file it leads to is replaced, keeping
+// its permissions, and the link stays a link; a link to nothing is left alone before the run.
+TEST(LinkedPath, TheFileALinkLeadsToIsReplacedAndTheLinkKept) {
+    User user = ordinary_user();
+    std::string directory = support::temporary_directory("linked");
+    std::string elsewhere = support::temporary_directory("linked_elsewhere");
+    for (const std::string& d : {directory, elsewhere})
+        ASSERT_EQ(chown(d.c_str(), user.uid, user.gid), 0);
+    struct Case {
+        const char* what;
+        std::string target; // what the link holds
+        std::string file;   // the file it leads to, made beforehand unless empty
+    };
+    const Case cases[] = {
+        {"beside it", "real.raw", directory + "/real.raw"},
+        {"in another directory", elsewhere + "/real.raw", elsewhere + "/real.raw"},
+        {"through a second link", "second.raw", elsewhere + "/real.raw"},
+    };
+    for (const Case& c : cases) {
+        std::string link = directory + "/turn.raw";
+        make_file(c.file, 0640, &user);
+        ASSERT_EQ(symlink(c.target.c_str(), link.c_str()), 0);
+        std::string second = directory + "/second.raw";
+        if (c.target == "second.raw") {
+            ASSERT_EQ(symlink(c.file.c_str(), second.c_str()), 0);
+        }
+        auto r = support::run(as(user, recording(link, "cullcube")));
+        EXPECT_EQ(r.exit_status, 0) << c.what << ": " << r.errors;
+        char held[PATH_MAX] = {};
+        EXPECT_GT(readlink(link.c_str(), held, sizeof held - 1), 0) << c.what << ": link lost";
+        EXPECT_EQ(std::string(held), c.target) << c.what;
+        EXPECT_TRUE(support::whole_raw("cullcube", support::read_file(c.file))) << c.what;
+        struct stat status;
+        ASSERT_EQ(stat(c.file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u) << c.what;
+        EXPECT_EQ(status.st_uid, user.uid) << c.what;
+        for (const std::string& d : {directory, elsewhere}) {
+            for (const std::string& f : files(d)) unlink((d + "/" + f).c_str());
+        }
+    }
+    // A link to nothing: making the file in the link's place would lose the link.
+    std::string link = directory + "/turn.gif";
+    ASSERT_EQ(symlink("missing/turn.gif", link.c_str()), 0);
+    auto r = support::run(as(user, recording(link)));
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.errors, "wirecube: " + link +
+                            ": cannot create: it is a link to a file that does not exist\n");
+    EXPECT_EQ(files(directory), std::vector<std::string>{"turn.gif"});
+    struct stat entry;
+    ASSERT_EQ(lstat(link.c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISLNK(entry.st_mode));
 }
 
 TEST(LongName, AFileNameAsLongAsTheSystemAllowsIsRecorded) {
