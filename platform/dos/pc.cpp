@@ -101,6 +101,21 @@ bool environment_at(void*, std::size_t i, Given& given) {
     return true;
 }
 
+// What holds the recording's name already and may not be created over, or null: DOS refuses to
+// create over a read-only file, but not every DOS does (DOSBox empties it, and beside a
+// directory of the name makes a second entry, which breaks the disk).
+const char* in_the_way(const char* name) {
+    dos::Registers r{};
+    r.ax = 0x4300;
+    r.ds = dos::segment_of(name);
+    r.dx = dos::offset_of(name);
+    dos::interrupt(0x21, r);
+    if (r.flags & dos::carry_flag) return nullptr; // nothing of the name
+    if (r.cx & 0x10) return "it is a directory";
+    if (r.cx & 0x01) return "it is read-only";
+    return nullptr;
+}
+
 void start() {
     char message[line_room];
     if (!read_settings(Platform::dos, Source{&environment_at, nullptr}, settings, message,
@@ -109,6 +124,11 @@ void start() {
         std::exit(exit_bad_setting);
     }
     if (settings.recording) {
+        if (const char* why = in_the_way(settings.recording)) {
+            fail_record("cannot create: ", why);
+            say(failure);
+            std::exit(exit_failed);
+        }
         dos::Registers r{};
         r.ax = 0x3C00;
         r.cx = 0;

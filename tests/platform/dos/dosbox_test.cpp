@@ -15,6 +15,7 @@
 #include "platform/common/palette.h"
 #include "platform/common/settings.h"
 #include "tests/platform/dos/dosbox.h"
+#include "tests/platform/dos/floppy.h"
 #include "tests/platform/dos/frames.h"
 #include "tests/support/run.h"
 #include "tests/support/settings_oracle.h"
@@ -356,6 +357,52 @@ TEST_F(DosBoxTest, AFullDiskLeavesNoHalfRecording) {
     EXPECT_NE(o.screen.text.find("cullcube: D:\\TURN.RAW: write failed: the disk is full"),
               std::string::npos)
         << o.screen.text;
+}
+
+// A read-only file or a directory of the recording's name is left alone, said on one line
+// before the screen changes, errorlevel 1: DOS itself refuses to create over the first, where
+// DOSBox would empty it, and would make a second entry of the name beside the directory. A file
+// that may be written, on the same disk, is recorded.
+TEST_F(DosBoxTest, AReadOnlyFileOrADirectoryOfTheNameIsLeftAlone) {
+    std::string drive = dos_test::fresh_drive("c");
+    std::string image = drive + "/FLOPPY.IMG";
+    const std::vector<dos_test::FloppyEntry> before = {
+        {"RO.RAW", 0x01}, {"DIR.RAW", 0x10}, {"OK.RAW", 0x20}};
+    ASSERT_TRUE(dos_test::make_floppy(image, before));
+    ASSERT_TRUE(std::filesystem::create_directory(drive + "/FOLDER.RAW"));
+    struct Case {
+        const char* path;
+        const char* tag;
+        const char* cause; // nullptr: recorded
+    };
+    const Case cases[] = {
+        {"A:\\RO.RAW", "RO", "it is read-only"},
+        {"A:\\DIR.RAW", "DIR", "it is a directory"},
+        {"C:\\FOLDER.RAW", "FOLD", "it is a directory"},
+        {"A:\\OK.RAW", "OK", nullptr},
+    };
+    std::string batch = "SET CUBES_FRAMES=2\r\n";
+    for (const Case& c : cases)
+        batch += std::string("CLS\r\nSET CUBES_RECORD=") + c.path + "\r\n" +
+                 dos_test::run_keeping_errorlevel("CULLCUBE", c.tag);
+    run_batch(drive, batch, 120, {}, {"imgmount a \"" + image + "\" -t floppy"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Outcome o = dos_test::outcome(drive, c.tag);
+        EXPECT_EQ(o.screen.mode, 0x03);
+        if (!c.cause) {
+            EXPECT_EQ(o.errorlevel, 0);
+            continue;
+        }
+        EXPECT_EQ(o.errorlevel, 1);
+        std::string line = std::string("cullcube: ") + c.path + ": cannot create: " + c.cause;
+        EXPECT_EQ(o.screen.text.substr(0, 80), line + std::string(80 - line.size(), ' '))
+            << o.screen.text;
+    }
+    auto after = before;
+    after[2].size = 2 * dos_test::frame_bytes;
+    EXPECT_EQ(dos_test::floppy_root(image), after);
+    EXPECT_TRUE(std::filesystem::is_directory(drive + "/FOLDER.RAW"));
 }
 
 struct Capture {
