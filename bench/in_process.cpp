@@ -41,9 +41,9 @@ void prepare() {
 void matrix_of(std::int16_t angle) { matrice_objet(matrice, angle); }
 
 // One iteration is a whole turn, as the frame loop runs it between two retrace waits.
-template <typename Objet> void BM_image(benchmark::State& state, void (*dessine_objet)(Objet*)) {
+template <typename Object> void BM_image(benchmark::State& state, void (*dessine_objet)(Object*)) {
     prepare();
-    Objet cube;
+    Object cube;
     initialise_objet(&cube);
     for (auto _ : state) {
         for (std::int16_t angle = 0; angle < turn; angle++) {
@@ -104,7 +104,7 @@ int last_poly_pixels() {
 }
 
 struct Faces {
-    std::vector<std::array<_2D, 4>> coins;
+    std::vector<std::array<_2D, 4>> corners;
     int pixels = 0;
 };
 
@@ -121,7 +121,7 @@ Faces turn_faces() {
             if (!coins_de_face(&cube, q, c.data())) continue;
             dessine_poly(c.data(), 4, 20);
             f.pixels += last_poly_pixels();
-            f.coins.push_back(c);
+            f.corners.push_back(c);
         }
     }
     return f;
@@ -130,7 +130,7 @@ Faces turn_faces() {
 void BM_poly_faces(benchmark::State& state) {
     static Faces f = turn_faces();
     for (auto _ : state) {
-        for (auto& c : f.coins) dessine_poly(c.data(), 4, 20);
+        for (auto& c : f.corners) dessine_poly(c.data(), 4, 20);
         benchmark::ClobberMemory();
     }
     state.counters["units"] = f.pixels;
@@ -138,11 +138,11 @@ void BM_poly_faces(benchmark::State& state) {
 
 void BM_poly_large(benchmark::State& state) {
     prepare();
-    _2D coins[4] = {{4, 3}, {316, 8}, {312, 197}, {7, 194}};
-    dessine_poly(coins, 4, 20);
+    _2D corners[4] = {{4, 3}, {316, 8}, {312, 197}, {7, 194}};
+    dessine_poly(corners, 4, 20);
     int pixels = last_poly_pixels();
     for (auto _ : state) {
-        dessine_poly(coins, 4, 20);
+        dessine_poly(corners, 4, 20);
         benchmark::ClobberMemory();
     }
     state.counters["units"] = pixels;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench/modes.h"
+#include "platform/common/settings.h"
 #include "platform/linux/display.h"
 #include "platform/linux/machine.h"
 #include "platform/pc.h"
-#include "platform/common/settings.h"
 #include "programs/boucle.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
@@ -81,7 +81,7 @@ bool measure_keyboard() {
            m.returns.size() >= m.returns.capacity();
 }
 
-template <typename Objet> void loop(void (*dessine_objet)(Objet*), double seconds, Measure& m) {
+template <typename Object> void loop(void (*dessine_objet)(Object*), double seconds, Measure& m) {
     m.returns.reserve(std::size_t(seconds * 1000) + 16);
     in_progress.measure = &m;
     in_progress.seconds = seconds;

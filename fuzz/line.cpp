@@ -17,19 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input e{data, size};
     auto x1 = e.read_text<std::int16_t>(), y1 = e.read_text<std::int16_t>();
     auto x2 = e.read_text<std::int16_t>(), y2 = e.read_text<std::int16_t>();
-    auto coul = e.read_text<std::uint8_t>();
-    std::uint8_t background_colour = std::uint8_t(coul + 1);
+    auto colour = e.read_text<std::uint8_t>();
+    std::uint8_t background_colour = std::uint8_t(colour + 1);
     drawn.fills(background_colour);
     std::memset(expected, background_colour, sizeof expected);
-    cubes::line(x1, y1, x2, y2, coul);
+    cubes::line(x1, y1, x2, y2, colour);
     if (support::line_in_frame(x1, y1, x2, y2))
-        support::line_as_written(expected, x1, y1, x2, y2, coul);
+        support::line_as_written(expected, x1, y1, x2, y2, colour);
     else
-        support::line_unbounded(expected, x1, y1, x2, y2, coul);
+        support::line_unbounded(expected, x1, y1, x2, y2, colour);
     long d = drawn.difference(expected);
     if (!drawn.guards_intact() || d != -1) {
         std::fprintf(stderr, "line (%d, %d) to (%d, %d) colour %d: first wrong byte %ld%s\n", x1,
-                     y1, x2, y2, coul, d, drawn.guards_intact() ? "" : " (guard)");
+                     y1, x2, y2, colour, d, drawn.guards_intact() ? "" : " (guard)");
         std::abort();
     }
     return 0;

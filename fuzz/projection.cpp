@@ -21,7 +21,7 @@ bool same(const cubes::_sommet& a, const cubes::_sommet& b) {
 
 struct Guard {
     unsigned char before[64];
-    cubes::fil::_objet objet;
+    cubes::fil::_objet object;
     unsigned char after[64];
 };
 
@@ -31,38 +31,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Guard g, reference;
     Input e{data, size};
     std::memset(&g, 0xA5, sizeof g);
-    g.objet.nbsommet = e.read_text<std::int16_t>();
+    g.object.nbsommet = e.read_text<std::int16_t>();
     cubes::_mat4x4 m;
-    for (auto& ligne : m)
-        for (auto& v : ligne) v = e.read_text<float>();
+    for (auto& row : m)
+        for (auto& v : row) v = e.read_text<float>();
     int given = int(e.rest / sizeof(cubes::_3D));
     for (int v = 0; v < cubes::capacite_objet && v < given; v++)
-        g.objet.sommet[v].local = {e.read_text<float>(), e.read_text<float>(),
-                                   e.read_text<float>()};
+        g.object.sommet[v].local = {e.read_text<float>(), e.read_text<float>(),
+                                    e.read_text<float>()};
     std::memcpy(&reference, &g, sizeof g);
-    cubes::transformation(&g.objet, m);
+    cubes::transformation(&g.object, m);
 
-    int count = g.objet.nbsommet < 0 ? 0 : g.objet.nbsommet > 100 ? 100 : g.objet.nbsommet;
+    int count = g.object.nbsommet < 0 ? 0 : g.object.nbsommet > 100 ? 100 : g.object.nbsommet;
     for (int v = 0; v < cubes::capacite_objet; v++) {
-        cubes::_sommet expected = reference.objet.sommet[v];
+        cubes::_sommet expected = reference.object.sommet[v];
         if (v < count) {
             expected.monde = support::world_as_written(expected.local, m);
             support::projection_as_written(expected);
-            if (!same(g.objet.sommet[v], expected)) {
+            if (!same(g.object.sommet[v], expected)) {
                 std::fprintf(stderr, "vertex %d: (%g, %g, %g) gave (%d, %d), not (%d, %d)\n", v,
                              double(expected.monde.x), double(expected.monde.y),
-                             double(expected.monde.z), g.objet.sommet[v].ecran.x,
-                             g.objet.sommet[v].ecran.y, expected.ecran.x, expected.ecran.y);
+                             double(expected.monde.z), g.object.sommet[v].ecran.x,
+                             g.object.sommet[v].ecran.y, expected.ecran.x, expected.ecran.y);
                 std::abort();
             }
-        } else if (std::memcmp(&g.objet.sommet[v], &expected, sizeof expected)) {
+        } else if (std::memcmp(&g.object.sommet[v], &expected, sizeof expected)) {
             std::fprintf(stderr, "vertex %d beyond the count %d was written\n", v, count);
             std::abort();
         }
     }
     if (std::memcmp(g.before, reference.before, sizeof g.before) ||
         std::memcmp(g.after, reference.after, sizeof g.after) ||
-        std::memcmp(g.objet.ligne, reference.objet.ligne, sizeof g.objet.ligne))
+        std::memcmp(g.object.ligne, reference.object.ligne, sizeof g.object.ligne))
         std::abort();
 
     // The same reals as the ends of one edge of the filler, called directly.

@@ -172,14 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Case, BadPath,
 
 // A full disk, met three ways: the device that is always full, a small file system that fills
 // up, and a limit on file size.
-enum class Solid { device, tmpfs, limit };
+enum class FullBy { device, tmpfs, limit };
 
 struct Disk {
     const char* name;
-    Solid plein;
+    FullBy full;
     const char* file; // the recording's name inside the full place
     const char* cause;
-    rlim_t limit = 0; // bytes a file may hold, for Solid::limite
+    rlim_t limit = 0; // bytes a file may hold, for FullBy::limit
 };
 
 std::ostream& operator<<(std::ostream& os, const Disk& d) { return os << d.name; }
@@ -192,9 +192,9 @@ TEST_P(DiskFull, FailsSayingSoAndLeavesNothingHalfWritten) {
     std::string directory = support::temporary_directory("full");
     std::string path = directory + "/" + d.file;
     bool rises = false;
-    if (d.plein == Solid::device) {
+    if (d.full == FullBy::device) {
         fs::create_symlink("/dev/full", path);
-    } else if (d.plein == Solid::tmpfs) {
+    } else if (d.full == FullBy::tmpfs) {
         if (mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=48k") != 0)
             GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
         rises = true;
@@ -203,7 +203,7 @@ TEST_P(DiskFull, FailsSayingSoAndLeavesNothingHalfWritten) {
     rlimit before{};
     getrlimit(RLIMIT_FSIZE, &before);
     auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
-    if (d.plein == Solid::limit) {
+    if (d.full == FullBy::limit) {
         rlimit small = before;
         small.rlim_cur = d.limit;
         setrlimit(RLIMIT_FSIZE, &small);
@@ -224,7 +224,7 @@ TEST_P(DiskFull, FailsSayingSoAndLeavesNothingHalfWritten) {
         char name[256];
         std::snprintf(name, sizeof name, path.c_str(), int(remaining.size()));
         file = name;
-    } else if (d.plein == Solid::device) {
+    } else if (d.full == FullBy::device) {
         EXPECT_EQ(remaining, std::vector<std::string>{d.file});
     } else {
         EXPECT_TRUE(remaining.empty()) << remaining.front();
@@ -235,12 +235,13 @@ TEST_P(DiskFull, FailsSayingSoAndLeavesNothingHalfWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Case, DiskFull,
-    testing::Values(Disk{"GifOnDevFull", Solid::device, "full.gif", "No space left on device"},
-                    Disk{"PngOnDevFull", Solid::device, "full.png", "No space left on device"},
-                    Disk{"GifOnTmpfs", Solid::tmpfs, "turn.gif", "No space left on device"},
-                    Disk{"FramesOnTmpfs", Solid::tmpfs, "f%03d.png", "No space left on device"},
-                    Disk{"GifOverSizeLimit", Solid::limit, "turn.gif", "File too large", 48 * 1024},
-                    Disk{"PngOverSizeLimit", Solid::limit, "image.png", "File too large", 512}),
+    testing::Values(Disk{"GifOnDevFull", FullBy::device, "full.gif", "No space left on device"},
+                    Disk{"PngOnDevFull", FullBy::device, "full.png", "No space left on device"},
+                    Disk{"GifOnTmpfs", FullBy::tmpfs, "turn.gif", "No space left on device"},
+                    Disk{"FramesOnTmpfs", FullBy::tmpfs, "f%03d.png", "No space left on device"},
+                    Disk{"GifOverSizeLimit", FullBy::limit, "turn.gif", "File too large",
+                         48 * 1024},
+                    Disk{"PngOverSizeLimit", FullBy::limit, "image.png", "File too large", 512}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pattern, ABadPatternIsRefusedBeforeAnythingIsWritten) {

@@ -20,9 +20,9 @@ _3D vectorised(const _3D& u, const _3D& v) {
 }
 
 // Filled with a byte pattern first, so that what the loading leaves alone can be told apart.
-template <typename Objet> std::unique_ptr<Objet> marked_object() {
-    auto o = std::make_unique<Objet>();
-    std::memset(o.get(), 0xA7, sizeof(Objet));
+template <typename Object> std::unique_ptr<Object> marked_object() {
+    auto o = std::make_unique<Object>();
+    std::memset(o.get(), 0xA7, sizeof(Object));
     return o;
 }
 

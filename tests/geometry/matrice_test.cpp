@@ -69,8 +69,8 @@ TEST_F(Tables, EveryEntryIsTheRoundedSineAndCosineOfItsDegree) {
 
 TEST(Matrix, IdentityOverwritesWhateverWasThereWithPositiveZeros) {
     _mat4x4 m;
-    for (auto& ligne : m)
-        for (float& e : ligne) e = -0.0f;
+    for (auto& row : m)
+        for (float& e : row) e = -0.0f;
     m[2][3] = std::numeric_limits<float>::quiet_NaN();
     cubes::ident_matrice(m);
     EXPECT_TRUE(exactly(m, identity));

@@ -90,8 +90,8 @@ TEST(RandomTransformation, AnyMatrixAndModelMatchTheSumsAsWritten) {
                                                       : std::int16_t(t.gen() % 101));
         for (auto& s : g.objet.sommet) s.local = {t.real_value(), t.real_value(), t.real_value()};
         cubes::_mat4x4 m;
-        for (auto& ligne : m)
-            for (auto& e : ligne) e = t.real_value();
+        for (auto& row : m)
+            for (auto& e : row) e = t.real_value();
         std::memcpy(&reference, &g, sizeof g);
         cubes::transformation(&g.objet, m);
         int count = std::clamp<int>(g.objet.nbsommet, 0, cubes::capacite_objet);

@@ -26,7 +26,7 @@ void frame_zero_matrix(_mat4x4 m) {
 }
 
 struct VertexCase {
-    _3D local, monde;
+    _3D local, world;
     int x, y;
 };
 
@@ -48,9 +48,9 @@ TEST(Transformation, FrameZeroPutsTheCornersWhereTheyBelong) {
     cubes::transformation(fil.get(), m);
     for (int i = 0; i < 4; i++)
         for (const _sommet* s : {&plein->sommet[i], &fil->sommet[i]}) {
-            EXPECT_EQ(s->monde.x, cases[i].monde.x) << i;
-            EXPECT_EQ(s->monde.y, cases[i].monde.y) << i;
-            EXPECT_EQ(s->monde.z, cases[i].monde.z) << i;
+            EXPECT_EQ(s->monde.x, cases[i].world.x) << i;
+            EXPECT_EQ(s->monde.y, cases[i].world.y) << i;
+            EXPECT_EQ(s->monde.z, cases[i].world.z) << i;
             EXPECT_EQ(s->ecran.x, cases[i].x) << i;
             EXPECT_EQ(s->ecran.y, cases[i].y) << i;
         }
@@ -58,7 +58,7 @@ TEST(Transformation, FrameZeroPutsTheCornersWhereTheyBelong) {
 
 struct ProjectionCase {
     const char* name;
-    _3D monde;
+    _3D world;
     int x, y;
     float z_after;
 };
@@ -70,7 +70,7 @@ class Projection : public testing::TestWithParam<ProjectionCase> {};
 TEST_P(Projection, GivesThisScreenPoint) {
     const ProjectionCase& c = GetParam();
     _sommet s{};
-    s.monde = c.monde;
+    s.monde = c.world;
     cubes::projection(&s);
     EXPECT_EQ(s.ecran.x, c.x);
     EXPECT_EQ(s.ecran.y, c.y);
@@ -80,7 +80,7 @@ TEST_P(Projection, GivesThisScreenPoint) {
         EXPECT_EQ(s.monde.z, c.z_after);
         EXPECT_FALSE(std::signbit(s.monde.z) != std::signbit(c.z_after));
     }
-    EXPECT_EQ(std::memcmp(&s.monde.x, &c.monde.x, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&s.monde.x, &c.world.x, sizeof(float)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,7 +134,7 @@ TEST(Transformation, SumsEachComponentInDoubleLeftToRight) {
 TEST(Transformation, NeverReadsTheFourthColumn) {
     _mat4x4 m;
     frame_zero_matrix(m);
-    for (auto& ligne : m) ligne[3] = nan;
+    for (auto& row : m) row[3] = nan;
     cubes::plein::_objet o;
     o.nbsommet = 1;
     o.sommet[0].local = {1.0f, 1.0f, 1.0f};

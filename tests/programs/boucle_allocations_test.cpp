@@ -109,8 +109,8 @@ bool counted_kbhit() {
     return false;
 }
 
-template <typename Objet>
-long allocations_of(void (*dessine_objet)(Objet*), const char* name,
+template <typename Object>
+long allocations_of(void (*dessine_objet)(Object*), const char* name,
                     const std::string& file = "turn.raw") {
     std::string directory = support::temporary_directory(std::string("allocations_") + name);
     setenv("CUBES_DISPLAY", "none", 1);

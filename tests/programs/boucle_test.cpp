@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Three, LoopPrograms, testing::Values("wirecube", "facec
 
 // The object matrix as each frame builds it, whichever program draws.
 std::vector<std::vector<float>> matrices;
-template <typename Objet> void note_matrix(Objet*) {
+template <typename Object> void note_matrix(Object*) {
     matrices.emplace_back(&cubes::matrice[0][0], &cubes::matrice[0][0] + 16);
 }
 

@@ -24,10 +24,10 @@ using support::GuardedFrame;
 using support::Pixel;
 
 // The object as the frame loop leaves it before drawing the frame of angle 0.
-template <typename Objet> std::unique_ptr<Objet> frame_zero_cube(void (*initialise)(Objet*)) {
+template <typename Object> std::unique_ptr<Object> frame_zero_cube(void (*initialise)(Object*)) {
     cubes::precalc();
     cubes::matrice_objet(cubes::matrice, 0);
-    auto o = std::make_unique<Objet>();
+    auto o = std::make_unique<Object>();
     initialise(o.get());
     cubes::transformation(o.get(), cubes::matrice);
     return o;

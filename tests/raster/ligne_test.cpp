@@ -22,7 +22,7 @@ constexpr std::uint8_t background_colour = 0x55;
 struct LineCase {
     const char* name;
     int x1, y1, x2, y2;
-    std::uint8_t coul;
+    std::uint8_t colour;
     std::vector<Pixel> lit;
 };
 
@@ -34,8 +34,8 @@ TEST_P(LineInFrame, LightsExactlyTheseBytes) {
     const LineCase& c = GetParam();
     GuardedFrame frame(background_colour);
     cubes::line(std::int16_t(c.x1), std::int16_t(c.y1), std::int16_t(c.x2), std::int16_t(c.y2),
-                c.coul);
-    for (auto [x, y] : c.lit) EXPECT_EQ(frame.pixel(x, y), c.coul) << x << "," << y;
+                c.colour);
+    for (auto [x, y] : c.lit) EXPECT_EQ(frame.pixel(x, y), c.colour) << x << "," << y;
     EXPECT_EQ(frame.count_others(background_colour), int(c.lit.size()));
     EXPECT_TRUE(frame.guards_intact());
 }
@@ -122,9 +122,9 @@ TEST(Line, EveryShortLineMatchesTheClosedForm) {
 }
 
 // What the frame must show of a line that leaves it: the unbounded walk's window.
-std::vector<std::uint8_t> unbounded(int x1, int y1, int x2, int y2, std::uint8_t coul) {
+std::vector<std::uint8_t> unbounded(int x1, int y1, int x2, int y2, std::uint8_t colour) {
     std::vector<std::uint8_t> image(cubes::taille_ecran, background_colour);
-    support::line_unbounded(image.data(), x1, y1, x2, y2, coul);
+    support::line_unbounded(image.data(), x1, y1, x2, y2, colour);
     return image;
 }
 

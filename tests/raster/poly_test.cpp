@@ -20,7 +20,7 @@ using cubes::largeur_ecran;
 using support::GuardedFrame;
 
 constexpr std::uint8_t background_colour = 0x55;
-constexpr std::uint8_t coul = 0xC3;
+constexpr std::uint8_t colour = 0xC3;
 
 // Row y of a polygon is filled on columns [gauche, droite); rows the function leaves out
 // (returning gauche == droite) are not filled.
@@ -38,7 +38,7 @@ void PrintTo(const PolyCase& c, std::ostream* os) { *os << c.name; }
 std::pair<int, int> nothing(int) { return {0, 0}; }
 
 void fills(std::vector<_2D> points) {
-    cubes::dessine_poly(points.data(), std::int16_t(points.size()), coul);
+    cubes::dessine_poly(points.data(), std::int16_t(points.size()), colour);
 }
 
 void check(const GuardedFrame& frame, const PolyCase& c) {
@@ -46,12 +46,12 @@ void check(const GuardedFrame& frame, const PolyCase& c) {
     for (int y = 0; y < hauteur_ecran; y++) {
         auto [g, d] = c.rows(y);
         for (int x = 0; x < largeur_ecran; x++) {
-            std::uint8_t wanted = x >= g && x < d ? coul : background_colour;
+            std::uint8_t wanted = x >= g && x < d ? colour : background_colour;
             if (frame.pixel(x, y) != wanted) {
                 ADD_FAILURE() << "pixel " << x << "," << y;
                 return;
             }
-            seen_list += wanted == coul;
+            seen_list += wanted == colour;
         }
     }
     EXPECT_EQ(seen_list, c.pixels);
@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Polygon, NoPointFillsNothing) {
     GuardedFrame frame(background_colour);
     _2D point = {5, 5};
-    cubes::dessine_poly(&point, 0, coul);
-    cubes::dessine_poly(&point, -3, coul);
+    cubes::dessine_poly(&point, 0, colour);
+    cubes::dessine_poly(&point, -3, colour);
     EXPECT_EQ(frame.count_others(background_colour), 0);
     EXPECT_EQ(cubes::miny, 200);
     EXPECT_EQ(cubes::maxy, 0);
@@ -264,11 +264,11 @@ TEST(Scan, WidensTheSpansAndBoundsItFinds) {
 
 TEST(Hline, FillsUpToButNotIncludingTheRightEnd) {
     GuardedFrame frame(background_colour);
-    cubes::hline(5, 9, 3, coul);
-    cubes::hline(40, 40, 3, coul);
+    cubes::hline(5, 9, 3, colour);
+    cubes::hline(40, 40, 3, colour);
     EXPECT_EQ(frame.count_others(background_colour), 4);
-    for (int x = 5; x < 9; x++) EXPECT_EQ(frame.pixel(x, 3), coul);
-    cubes::hline(0, 320, 199, coul);
+    for (int x = 5; x < 9; x++) EXPECT_EQ(frame.pixel(x, 3), colour);
+    cubes::hline(0, 320, 199, colour);
     EXPECT_EQ(frame.count_others(background_colour), 324);
     EXPECT_TRUE(frame.guards_intact());
 }
@@ -282,7 +282,7 @@ TEST(Swap, ExchangesTwoFloats) {
 // What the frame must show of a polygon that reaches beyond it: the unbounded filler's window.
 std::vector<std::uint8_t> unbounded(const std::vector<_2D>& p) {
     std::vector<std::uint8_t> image(cubes::taille_ecran, background_colour);
-    support::poly_unbounded(image.data(), p.data(), int(p.size()), coul);
+    support::poly_unbounded(image.data(), p.data(), int(p.size()), colour);
     return image;
 }
 
@@ -299,10 +299,10 @@ class PolygonOffFrame : public testing::TestWithParam<OffFrameCase> {};
 TEST_P(PolygonOffFrame, ShowsWhatTheUnboundedFillerFillsInsideTheFrame) {
     const OffFrameCase& c = GetParam();
     auto expected_value = unbounded(c.points);
-    EXPECT_EQ(int(std::count(expected_value.begin(), expected_value.end(), coul)), c.pixels);
+    EXPECT_EQ(int(std::count(expected_value.begin(), expected_value.end(), colour)), c.pixels);
     GuardedFrame frame(background_colour);
     std::vector<_2D> points = c.points;
-    cubes::dessine_poly(points.data(), std::int16_t(points.size()), coul);
+    cubes::dessine_poly(points.data(), std::int16_t(points.size()), colour);
     EXPECT_EQ(frame.difference(expected_value.data()), -1);
     EXPECT_EQ(frame.count_others(background_colour), c.pixels);
     EXPECT_TRUE(frame.guards_intact());

@@ -78,17 +78,17 @@ TEST(RandomLine, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
         int c1 = t.classify(), c2 = t.between(0, 3) ? c1 : t.classify();
         std::int16_t x1 = t.coordinate(c1, 319), y1 = t.coordinate(c1, 199);
         std::int16_t x2 = t.coordinate(c2, 319), y2 = t.coordinate(c2, 199);
-        std::uint8_t coul = std::uint8_t(t.between(0, 255)),
-                     background_colour = std::uint8_t(coul + 1);
+        std::uint8_t colour = std::uint8_t(t.between(0, 255)),
+                     background_colour = std::uint8_t(colour + 1);
         drawn.fills(background_colour);
         expected.fills(background_colour);
-        cubes::line(x1, y1, x2, y2, coul);
+        cubes::line(x1, y1, x2, y2, colour);
         ASSERT_TRUE(drawn.guards_intact()) << x1 << "," << y1 << " " << x2 << "," << y2;
         if (support::line_in_frame(x1, y1, x2, y2)) {
-            support::line_as_written(expected.data(), x1, y1, x2, y2, coul);
+            support::line_as_written(expected.data(), x1, y1, x2, y2, colour);
             ++in_frame;
         } else {
-            support::line_unbounded(expected.data(), x1, y1, x2, y2, coul);
+            support::line_unbounded(expected.data(), x1, y1, x2, y2, colour);
         }
         ASSERT_EQ(drawn.difference(expected.data()), -1)
             << "line " << x1 << "," << y1 << " " << x2 << "," << y2;
@@ -135,26 +135,26 @@ TEST(RandomPoly, MatchesTheFillerAndNeverWritesOutsideTheFrame) {
             points[i] = {t.coordinate(c, 320), t.coordinate(c, 200)};
         }
         int nbcotes = nb ? t.between(0, nb) : 0;
-        std::uint8_t coul = std::uint8_t(t.between(0, 255)),
-                     background_colour = std::uint8_t(coul + 1);
+        std::uint8_t colour = std::uint8_t(t.between(0, 255)),
+                     background_colour = std::uint8_t(colour + 1);
         drawn.fills(background_colour);
         expected.fills(background_colour);
         _2D copy[12];
         std::copy(points, points + nb, copy);
-        cubes::dessine_poly(copy, std::int16_t(nbcotes), coul);
+        cubes::dessine_poly(copy, std::int16_t(nbcotes), colour);
         ASSERT_TRUE(drawn.guards_intact()) << describe(points, nbcotes);
         ASSERT_TRUE(std::equal(points, points + nb, copy, [](_2D p, _2D q) {
             return p.x == q.x && p.y == q.y;
         })) << "the filler changed its points";
         if (support::poly_in_frame(points, nbcotes)) {
-            support::poly_as_written(expected.data(), points, nbcotes, coul);
+            support::poly_as_written(expected.data(), points, nbcotes, colour);
             ++in_frame;
         } else {
-            support::poly_unbounded(expected.data(), points, nbcotes, coul);
+            support::poly_unbounded(expected.data(), points, nbcotes, colour);
         }
         ASSERT_EQ(drawn.difference(expected.data()), -1)
             << nbcotes << " points " << describe(points, nbcotes);
-        if (std::memchr(drawn.frame(), coul, cubes::taille_ecran)) ++filled;
+        if (std::memchr(drawn.frame(), colour, cubes::taille_ecran)) ++filled;
     }
     EXPECT_GT(in_frame, 20000);
     EXPECT_GT(100000 - in_frame, 20000);

@@ -15,7 +15,7 @@ constexpr int height = pc::mode13h_height;
 } // namespace
 
 void line_as_written(std::uint8_t* image, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                     std::int16_t y2, std::uint8_t coul) {
+                     std::int16_t y2, std::uint8_t colour) {
     std::uint16_t offset = std::uint16_t((y1 << 8) + (y1 << 6) + x1);
     std::int16_t ydiff = std::int16_t(y2 - y1), xdiff, x_chan, y_chan, deviation = 0;
     if (ydiff < 0) {
@@ -34,7 +34,7 @@ void line_as_written(std::uint8_t* image, std::int16_t x1, std::int16_t y1, std:
     if (xdiff > ydiff) {
         std::int16_t length = std::int16_t(xdiff + 1);
         for (std::int16_t i = 0; i < length; i++) {
-            image[offset] = coul;
+            image[offset] = colour;
             offset = std::uint16_t(offset + x_chan);
             deviation = std::int16_t(deviation + ydiff);
             if (deviation > xdiff) {
@@ -45,7 +45,7 @@ void line_as_written(std::uint8_t* image, std::int16_t x1, std::int16_t y1, std:
     } else {
         std::int16_t length = std::int16_t(ydiff + 1);
         for (std::int16_t i = 0; i < length; i++) {
-            image[offset] = coul;
+            image[offset] = colour;
             offset = std::uint16_t(offset + y_chan);
             deviation = std::int16_t(deviation + xdiff);
             if (deviation > 0) {
@@ -68,15 +68,15 @@ std::int64_t canvas_offset(int x, int y) {
 }
 
 // Stores the pixel at a canvas offset if the window shows it.
-void plot(std::uint8_t* image, std::int64_t offset, std::uint8_t coul) {
+void plot(std::uint8_t* image, std::int64_t offset, std::uint8_t colour) {
     std::int64_t x = offset % canvas_stride - canvas_margin;
     std::int64_t y = offset / canvas_stride - canvas_margin;
-    if (x >= 0 && x < width && y >= 0 && y < height) image[y * width + x] = coul;
+    if (x >= 0 && x < width && y >= 0 && y < height) image[y * width + x] = colour;
 }
 
 } // namespace
 
-void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::uint8_t coul) {
+void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::uint8_t colour) {
     std::int64_t offset = canvas_offset(x1, y1);
     std::int64_t ydiff = std::int64_t(y2) - y1, xdiff = std::int64_t(x2) - x1, deviation = 0;
     std::int64_t y_chan = canvas_stride, x_chan = 1;
@@ -84,14 +84,14 @@ void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::ui
     if (xdiff < 0) xdiff = -xdiff, x_chan = -1;
     if (xdiff > ydiff) {
         for (std::int64_t i = 0; i < xdiff + 1; i++) {
-            plot(image, offset, coul);
+            plot(image, offset, colour);
             offset += x_chan;
             deviation += ydiff;
             if (deviation > xdiff) deviation -= xdiff, offset += y_chan;
         }
     } else {
         for (std::int64_t i = 0; i < ydiff + 1; i++) {
-            plot(image, offset, coul);
+            plot(image, offset, colour);
             offset += y_chan;
             deviation += xdiff;
             if (deviation > 0) deviation -= ydiff, offset += x_chan;
@@ -155,7 +155,7 @@ void scan_as_written(float x1, float y1, float x2, float y2) {
 } // namespace
 
 void poly_as_written(std::uint8_t* image, const cubes::_2D* points, int nbcotes,
-                     std::uint8_t coul) {
+                     std::uint8_t colour) {
     miny_as_written = 200;
     maxy_as_written = 0;
     for (auto& s : rows_as_written) s = {32000, -32000};
@@ -166,7 +166,7 @@ void poly_as_written(std::uint8_t* image, const cubes::_2D* points, int nbcotes,
     for (std::uint16_t y = miny_as_written; y < maxy_as_written; y++) {
         std::int16_t x1 = std::int16_t(rows_as_written[y].gauche);
         std::int16_t x2 = std::int16_t(rows_as_written[y].droite);
-        if (x2 > x1) std::memset(image + (y << 8) + (y << 6) + x1, coul, std::size_t(x2 - x1));
+        if (x2 > x1) std::memset(image + (y << 8) + (y << 6) + x1, colour, std::size_t(x2 - x1));
     }
 }
 
@@ -206,7 +206,8 @@ void scan_unbounded(float x1, float y1, float x2, float y2) {
 
 } // namespace
 
-void poly_unbounded(std::uint8_t* image, const cubes::_2D* points, int nbcotes, std::uint8_t coul) {
+void poly_unbounded(std::uint8_t* image, const cubes::_2D* points, int nbcotes,
+                    std::uint8_t colour) {
     miny_unbounded = 200;
     maxy_unbounded = 0;
     if (nbcotes < 1) return;
@@ -222,7 +223,7 @@ void poly_unbounded(std::uint8_t* image, const cubes::_2D* points, int nbcotes, 
     for (int y = std::max(miny_unbounded, 0); y < std::min(maxy_unbounded, height); y++) {
         int first = std::max(unbounded_row(y).gauche, 0),
             end = std::min(unbounded_row(y).droite, width);
-        if (end > first) std::memset(image + y * width + first, coul, std::size_t(end - first));
+        if (end > first) std::memset(image + y * width + first, colour, std::size_t(end - first));
     }
 }
 

@@ -20,10 +20,10 @@ namespace support {
 // The line walk as written: 16-bit working values, the pixel carried as a byte offset. Both end
 // points must lie in the frame.
 void line_as_written(std::uint8_t* image, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                     std::int16_t y2, std::uint8_t coul);
+                     std::int16_t y2, std::uint8_t colour);
 // The same walk for any end points, on a canvas large enough for all of them, with no clipping;
 // the canvas is seen through the 320x200 window at image.
-void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::uint8_t coul);
+void line_unbounded(std::uint8_t* image, int x1, int y1, int x2, int y2, std::uint8_t colour);
 
 // A pixel as (column, row).
 using Pixel = std::pair<int, int>;
@@ -35,7 +35,8 @@ std::vector<Pixel> line_pixels(int x1, int y1, int x2, int y2);
 
 // The polygon filler as written: a 200-row span table, 16-bit unsigned row bounds, one block
 // fill per row. Every point must lie in 0..320 x 0..200.
-void poly_as_written(std::uint8_t* image, const cubes::_2D* points, int nbcotes, std::uint8_t coul);
+void poly_as_written(std::uint8_t* image, const cubes::_2D* points, int nbcotes,
+                     std::uint8_t colour);
 // The span table, one left and one right end a row, and the row bounds that poly_as_written
 // left for its last polygon.
 struct WrittenTable {
@@ -45,7 +46,8 @@ struct WrittenTable {
 WrittenTable table_as_written();
 // The same filler with a span table for every row a 16-bit point can reach and no clipping,
 // its fill seen through the 320x200 window.
-void poly_unbounded(std::uint8_t* image, const cubes::_2D* points, int nbcotes, std::uint8_t coul);
+void poly_unbounded(std::uint8_t* image, const cubes::_2D* points, int nbcotes,
+                    std::uint8_t colour);
 
 // Whether the points satisfy the filler's own limits, and the line's.
 bool poly_in_frame(const cubes::_2D* points, int nbcotes);

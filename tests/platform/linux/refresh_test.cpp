@@ -1,6 +1,6 @@
-// The stand-in's refresh schedule, driven by a clock of the test's own: one refresh per read of
-// the status port, on a steady grid, asleep in between; a read that comes late sees the latest
-// refresh at once; without pacing nothing ever sleeps.
+// The Linux machine's status port, on a clock of the test's own: one refresh per read, on a
+// steady grid, asleep in between; a read that comes late sees the latest refresh at once;
+// without pacing nothing ever sleeps.
 #include <gtest/gtest.h>
 
 #include <chrono>
