@@ -5,14 +5,18 @@
 # logged, through a named pipe, to tools/dos_count.py, until the run ends after FRAMES frames.
 # The debugger is a terminal program: it runs in a private tmux server, its window under a
 # private Xvfb.
-# Usage: tools/count-dos.sh DOS_BUILD PROGRAM [FRAMES] > COUNTS.json
+# Usage: tools/count-dos.sh DOS_BUILD PROGRAM [FRAMES [CYCLES]] > COUNTS.json
 #   DOS_BUILD: where WIRECUBE.EXE, FACECUBE.EXE and CULLCUBE.EXE are (make dos: build-dos)
 #   FRAMES: the frames counted (a full turn, 360, unless given)
+#   CYCLES: DOSBox's fixed cycles for the run (3000): the counts of the work do not depend on
+#   them, only the retrace wait's polls, which are counted apart; near the program's lowest
+#   figure in benchmarks.md the wait, and so the log, is shortest
 # About two minutes a turn. tools/dos_count.py table COUNTS.json... gives the tables.
 set -euo pipefail
 build=${1:?usage: tools/count-dos.sh DOS_BUILD PROGRAM [FRAMES]}
 program=${2:?usage: tools/count-dos.sh DOS_BUILD PROGRAM [FRAMES]}
 frames=${3:-360}
+cycles=${4:-3000}
 case "$program" in wirecube | facecube | cullcube) ;; *)
   echo "count-dos.sh: PROGRAM is wirecube, facecube or cullcube, not '$program'" >&2
   exit 2
@@ -20,6 +24,11 @@ case "$program" in wirecube | facecube | cullcube) ;; *)
 esac
 case "$frames" in '' | *[!0-9]* | 0)
   echo "count-dos.sh: FRAMES is a whole number of frames, not '$frames'" >&2
+  exit 2
+  ;;
+esac
+case "$cycles" in '' | *[!0-9]* | 0)
+  echo "count-dos.sh: CYCLES is a whole number of cycles, not '$cycles'" >&2
   exit 2
   ;;
 esac
@@ -49,9 +58,8 @@ trap cleanup EXIT
 
 mkdir "$work/c"
 cp "$build/$name.EXE" "$work/c/"
-# Fixed cycles, so that a frame's wait is short and the run the same every time; the counts
-# of the program's own work do not depend on them.
-printf '[cpu]\ncycles=fixed 3000\n[render]\nscaler=none\naspect=false\n' >"$work/count.conf"
+# Fixed cycles, so that the run is the same every time.
+printf '[cpu]\ncycles=fixed %s\n[render]\nscaler=none\naspect=false\n' "$cycles" >"$work/count.conf"
 mkfifo "$work/LOGCPU.TXT"
 
 # Xvfb picks a free display itself and says which.
