@@ -75,7 +75,11 @@ done
 }
 display=":$(cat "$work/display")"
 
-python3 "$here/dos_count.py" count "$work/LOGCPU.TXT" ${DOS_COUNT_ELF:+"$DOS_COUNT_ELF"} >"$work/counts.json" &
+if [ -n "${DOS_COUNT_TRACE:-}" ]; then
+  python3 "$here/dos_count.py" trace "$work/LOGCPU.TXT" "$DOS_COUNT_TRACE" &
+else
+  python3 "$here/dos_count.py" count "$work/LOGCPU.TXT" ${DOS_COUNT_ELF:+"$DOS_COUNT_ELF"} >"$work/counts.json" &
+fi
 counter=$!
 
 # One more poll than the frames counted: each frame ends at the next frame's poll.

@@ -46,6 +46,32 @@ def operand_kind(text):
     return 'i'
 
 
+X87_BASES = {'fld', 'fst', 'fstp', 'fild', 'fist', 'fistp', 'fadd', 'fsub', 'fsubr', 'fmul',
+             'fdiv', 'fdivr', 'fcom', 'fcomp', 'fiadd', 'fisub', 'fisubr', 'fimul', 'fidiv',
+             'fidivr', 'ficom', 'ficomp'}
+# The register forms of DEh by their reg field: the disassembler names some of them wrongly.
+POPPING = {0: 'faddp', 1: 'fmulp', 2: 'fcomp', 3: 'fcompp', 4: 'fsubrp', 5: 'fsubp', 6: 'fdivrp',
+           7: 'fdivp'}
+
+
+def x87_form(mnemonic, form, opcode, modrm):
+    """The x87 instruction's name and operand kind from its opcode: the disassembler leaves the
+    memory operand's size out, or puts it in the name."""
+    if modrm >= 0xC0:
+        if opcode == 0xDF and modrm == 0xE0:
+            return 'fnstsw', 'r'
+        if opcode == 0xDE:
+            return POPPING[(modrm >> 3) & 7], 'st'
+        return mnemonic, ('st' if form else '')
+    if 'm' not in form.split(','):
+        return mnemonic, form
+    if mnemonic not in X87_BASES and mnemonic[:-1] in X87_BASES:
+        mnemonic = mnemonic[:-1]
+    if mnemonic in ('fldcw', 'fnstcw', 'fstcw', 'fnstsw', 'fstsw'):
+        return mnemonic, form
+    return mnemonic, x87_size(opcode, modrm)
+
+
 def x87_size(opcode, modrm):
     """The memory operand's size, which the disassembler leaves out, from the opcode."""
     if opcode in (0xD8, 0xD9, 0xDA, 0xDB):
@@ -92,11 +118,8 @@ def parse(line):
         form = ''
     else:
         form = ','.join(operand_kind(o) for o in rest.split(',')) if rest else ''
-    if mnemonic.startswith('f') and 'm' in form.split(','):
-        if mnemonic in ('fistpw', 'fistw', 'fildw', 'fistpd', 'fildd', 'fistd', 'fistpq', 'fildq'):
-            mnemonic = mnemonic[:-1]
-        if mnemonic not in ('fldcw', 'fnstcw', 'fstcw', 'fnstsw', 'fstsw'):
-            form = x87_size(code[0], code[1] if len(code) > 1 else 0)
+    if mnemonic.startswith('f') and len(code) > 1 and 0xD8 <= code[0] <= 0xDF:
+        mnemonic, form = x87_form(mnemonic, form, code[0], code[1])
     ecx = int(line[line.find('ECX:') + 4:][:8], 16)
     eax = int(line[at + 5:at + 13], 16)
     return cs, int(eip, 16), mnemonic, form, target, size, ecx, eax
@@ -252,6 +275,9 @@ X87 = {
     'fcom st': (24, 4), 'fcomp st': (26, 4), 'fucom st': (24, 4), 'fucomp st': (26, 4),
     'fucompp': (26, 5), 'fcom m32': (26, 4), 'fcom m64': (31, 4), 'fcomp m32': (26, 4),
     'fcomp m64': (31, 4), 'ftst': (28, 4), 'fchs': (24, 6), 'fabs': (22, 3),
+    'fiadd m16': (78, 27), 'fiadd m32': (64, 25), 'fisub m16': (78, 27), 'fisub m32': (64, 25),
+    'fisubr m16': (78, 27), 'fisubr m32': (64, 25), 'fimul m16': (87, 25), 'fimul m32': (67, 23),
+    'fidiv m16': (138, 87), 'fidiv m32': (123, 85), 'ficom m16': (73, 18), 'ficom m32': (59, 16),
     'fnstsw r': (13, 3), 'fstsw r': (13, 3), 'fnstcw m': (15, 3), 'fstcw m': (15, 3),
     'fldcw m': (19, 4), 'fwait': (6, 3),
 }
@@ -478,6 +504,16 @@ def group(v):
     return '{:,.0f}'.format(v)
 
 
+def trace(path, pattern):
+    """The log's lines whose instruction matches pattern: what the counter made of them."""
+    with open(path, 'rb') as log:
+        for raw in log:
+            line = raw.decode('latin-1')
+            p = parse(line)
+            if p and re.search(pattern, p[2] + ' ' + p[3]):
+                sys.stderr.write(line[:110].rstrip() + '  ->  %s %s\n' % (p[2], p[3]))
+
+
 def by_function(by_address, elf, frames):
     """DOSBox cycles (instructions and repetitions) a frame in each function of the ELF image,
     on standard error: where the time goes."""
@@ -509,6 +545,9 @@ def by_function(by_address, elf, frames):
 
 
 def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == 'trace':
+        trace(sys.argv[2], sys.argv[3])
+        return 0
     if len(sys.argv) >= 3 and sys.argv[1] == 'table':
         table(sys.argv[2:])
         return 0
