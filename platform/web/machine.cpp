@@ -3,6 +3,7 @@
 // the session; the refresh schedule, whose deadlines the page sleeps until. The page (machine.js
 // and page.js) shows video memory on its canvas, sleeps and hands over the keys.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <emscripten.h>
 
@@ -131,7 +132,8 @@ void no_memory_for_frame(std::size_t bytes) {
     char line[80];
     no_frame_line(line, sizeof line, bytes);
     web_stop(line);
-    emscripten_force_exit(exit_failed);
+    // Before main: the module's start-up is abandoned, and the page keeps the line said.
+    std::abort();
 }
 
 } // namespace pc

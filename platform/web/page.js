@@ -206,6 +206,7 @@
 
   // Every way the start can fail says so, naming what is missing.
   function cannotStart(cause) {
+    if (root.dataset.state === 'stopped') return; // the program said why itself
     say(program + ' could not be started: ' + cause, 'error');
   }
 
@@ -248,7 +249,6 @@
       }
       module.callMain([]);
     }, function (error) {
-      if (root.dataset.state === 'stopped') return; // it said why itself
       cannotStart(String(error));
     });
   }
