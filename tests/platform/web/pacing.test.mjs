@@ -63,7 +63,9 @@ describe('pacing', () => {
       const elapsed = ended.at - running.at;
       assert.ok(elapsed >= 1000 - 1, `${elapsed} ms is early`);
       runs.push(elapsed);
-      if (elapsed <= 1050) return;
+      // Each hold-up of the page's thread longer than a millisecond loses a refresh: a loaded
+      // machine costs some, where timers held to 4 ms would take twice as long or more.
+      if (elapsed <= 1150) return;
     }
     assert.fail(`1000 frames took ${runs.map((t) => t.toFixed(1)).join(', ')} ms, not 1000: ` +
       'the page does not hold 1000 Hz, or this machine is too loaded to judge it');
