@@ -60,6 +60,7 @@
   // animation frame (at once when unpaced, where refreshes outrun animation frames).
   function refresh() {
     takePicture();
+    shownFrame = ++refreshes - 3;
     if (!paced) paint();
     else if (!paintPending) paintPending = requestAnimationFrame(paint);
   }
@@ -152,6 +153,8 @@
       if (paintPending) cancelAnimationFrame(paintPending);
       takePicture();
       paint();
+      shownFrame = framesPresented - 1;
+      followInLab();
       if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
       root.dataset.frames = String(framesPresented);
       root.dataset.state = 'ended';
@@ -200,6 +203,17 @@
   if (window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches) {
     hint.textContent = 'Tap End to end it; double-tap the picture for full screen.';
   }
+
+  // The lab link opens the frame on the screen. Refreshes show video memory as it was before
+  // the present that follows them: the first after the mode switch and the first retrace show
+  // the blank screen, the next one frame 0, whose angle is 0.
+  let refreshes = 0;
+  let shownFrame = -1;
+  const inLab = document.getElementById('in-lab');
+  function followInLab() {
+    inLab.href = 'lab.html?angle=' + (Math.max(shownFrame, 0) % 360) + '&paused=1';
+  }
+  for (const event of ['pointerdown', 'focus', 'click']) inLab.addEventListener(event, followInLab);
 
   new ResizeObserver(fit).observe(stage);
   window.addEventListener('resize', fit);

@@ -1,6 +1,14 @@
 # The site's pages beyond the programs' own: the lab and the index's live pictures, the
 # walkthrough, the source it quotes, the favicon and the page for an address that is not there.
 
+# What each program's page says it shows, and the walkthrough's stage that explains it.
+set(about_wirecube "the cube's twelve edges as a see-through wireframe, one white line each")
+set(about_facecube "all six faces filled, each in its own grey, in a fixed order: with no depth sorting, faces at the back show through")
+set(about_cullcube "only the faces turned towards you, each in its own grey: those turned away are culled")
+set(stage_wirecube line-walk)
+set(stage_facecube fixed-order)
+set(stage_cullcube culling)
+
 # The lab's module: the three programs' drawing code with a small entry (lab.cpp) that draws any
 # program's frame at any angle and tells what the code did on the way.
 add_executable(cubes_lab lab.cpp)
@@ -17,7 +25,7 @@ add_custom_command(OUTPUT ${site}/lab-core.js ${site}/lab-core.wasm
   DEPENDS cubes_lab VERBATIM)
 list(APPEND site_files ${site}/lab-core.js ${site}/lab-core.wasm)
 
-foreach(file lab.html lab.js lab.css lab-frames.js walkthrough.css source.html source.js
+foreach(file lab.html lab.js lab.css lab-frames.js index.js walkthrough.css source.html source.js
              404.html favicon.svg)
   configure_file(${file} ${site}/${file} COPYONLY)
 endforeach()
