@@ -21,11 +21,8 @@ class Long : public testing::TestWithParam<const char*> {};
 
 // A kilobyte figure of /proc/<pid>/status, or -1 once the process is gone.
 long status_kb(pid_t pid, const std::string& field) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    return -1;
+    std::string v = support::status_field(pid, field);
+    return v.empty() ? -1 : std::stol(v);
 }
 
 TEST_P(Long, AMillionFramesKeepTheMemoryOfTheFirstThousand) {
