@@ -540,8 +540,25 @@ TEST_F(DosBoxTest, RunDosShowsFourThreeAndStaysAtThePrompt) {
                size.find("Height: 480") != std::string::npos;
     });
     EXPECT_TRUE(four_three) << size;
+    // The picture is up when the window holds cullcube's greys, which the prompt never shows;
+    // the run has ended when they are gone. A key sent before the run, or typing before it has
+    // ended, would land in the keyboard buffer of a program not yet there or still running.
+    auto picture = [&] {
+        std::string rgb = support::command(x.display, "timeout -s KILL 3 import -window " + window +
+                                                          " -depth 8 rgb:-");
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+            for (int c = 21; c <= 26; ++c) {
+                const auto& v = pc::vga_palette[c];
+                if (std::uint8_t(rgb[i]) == v.r && std::uint8_t(rgb[i + 1]) == v.g &&
+                    std::uint8_t(rgb[i + 2]) == v.b)
+                    return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(until(20, picture)) << "cullcube's picture never showed";
     xdo("mousemove --window " + window + " 320 240");
     xdo("key q");
+    ASSERT_TRUE(until(20, [&] { return !picture(); })) << "the key did not end the run";
     // The key that ended the run is the prompt's first character: rubbed out, then a command.
     xdo("key --delay 100 BackSpace");
     xdo("type --delay 50 'SCREEN C:\\AFTER.TXT'");
