@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -254,6 +255,36 @@ TEST(TerminalHuge, ATerminalThatSaysItIsVastStillShowsTheRun) {
     EXPECT_EQ(read_text(directory + "/errors"), "");
     EXPECT_EQ(read_text(directory + "/exit_status"), "0\n");
     EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+// A terminal that stops giving its size (stty rows 0 cols 0, as a serial line gives none) has not
+// changed for that: the picture goes on at the size last known, instead of being drawn for
+// 80 x 24 across a smaller screen.
+TEST(TerminalSizeless, ATerminalThatGivesNoSizeKeepsThePictureAtTheLastSize) {
+    ASSERT_TRUE(tmux_present()) << "tmux is needed: tools/deps.sh test";
+    const std::string directory = support::temporary_directory("terminal_sizeless");
+    Tmux t(40, 12);
+    t.line("cd " + quoted(directory) + " && unset ${!CUBES_@} DISPLAY WAYLAND_DISPLAY");
+    t.line("CUBES_DISPLAY=terminal " + quoted(support::program_path("wirecube")) +
+           " 2> errors; echo $? > exit_status; stty rows 12 cols 40");
+    pc::terminal::Layout k = pc::terminal::terminal_layout(40, 12, pc::Aspect::crt_4_3);
+    auto turn = expected_turn(k, pc::terminal::ColourDepth::xterm_256);
+    std::string capture;
+    ASSERT_TRUE(wait_until([&] { return angle_shown(t, k, turn, capture) >= 0; })) << capture;
+    ASSERT_EQ(std::system(("stty -F " + t.format("#{pane_tty}") + " rows 0 cols 0").c_str()), 0);
+    // Some frames later than any drawn before the size went, the picture is still whole.
+    int first = -1, later = -1;
+    ASSERT_TRUE(wait_until([&] { return (first = angle_shown(t, k, turn, capture)) >= 0; }))
+        << capture;
+    EXPECT_TRUE(wait_until([&] {
+        later = angle_shown(t, k, turn, capture);
+        return later >= 0 && (later - first + 360) % 360 >= 5;
+    })) << "once the terminal gave no size:\n"
+        << capture;
+    t.tape("x");
+    ASSERT_TRUE(wait_until([&] { return !read_text(directory + "/exit_status").empty(); }));
+    EXPECT_EQ(read_text(directory + "/exit_status"), "0\n");
+    EXPECT_EQ(read_text(directory + "/errors"), "");
 }
 
 // The terminal's charset is the one its locale names (LC_ALL, else LC_CTYPE, else LANG; nothing:

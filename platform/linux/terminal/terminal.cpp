@@ -155,11 +155,14 @@ class Terminal final : public Display {
 
     bool show(const std::uint8_t* image, std::string& error) override {
         if (state != drawing) return true;
+        // A terminal that gives no size (0 x 0: a serial line, or stty rows 0 cols 0) has not
+        // changed for that: the size last known stands, and before any the usual 80 x 24.
         winsize w{};
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) {
-            w.ws_col = 80;
-            w.ws_row = 24;
+            w.ws_col = known_size.ws_col;
+            w.ws_row = known_size.ws_row;
         }
+        known_size = w;
         // A new size: the terminal may have moved or dropped what it showed, so all again.
         if (w.ws_col != layout.columns || w.ws_row != layout.rows) {
             layout = terminal_layout(w.ws_col, w.ws_row, aspect);
@@ -284,6 +287,7 @@ class Terminal final : public Display {
     Glyphs glyphs = Glyphs::half_blocks;
     ColourDepth depth = ColourDepth::xterm_256;
     std::array<std::uint32_t, 256> colours{};
+    winsize known_size{24, 80, 0, 0};
     Layout layout;
     std::vector<Cell> shown, fresh; // empty shown: the screen must be redrawn
     Pen pen;
