@@ -364,6 +364,35 @@ TEST(Unwritable, AFileTheUserMayNotWriteIsLeftAlone) {
     chmod(directory.c_str(), 0755);
 }
 
+// A sequence of PNG files replaces an earlier one file by file: a file of it the user may not
+// write stops the run before the first frame, with every file as it was, rather than half-way
+// with half the sequence new.
+TEST(Unwritable, ASequenceWithAFileTheUserMayNotWriteIsLeftWhole) {
+    User user = ordinary_user();
+    std::string directory = support::temporary_directory("unwritable_sequence");
+    ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
+    auto frame = [&](int n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.png", n);
+        return directory + "/" + name;
+    };
+    for (int n = 0; n < 10; ++n) make_file(frame(n), n == 6 ? 0444 : 0644, &user);
+    auto listing = files(directory);
+    auto l = as(user, recording(directory + "/f%03d.png"));
+    l.env.push_back({"CUBES_FRAMES", "10"});
+    auto r = support::run(l);
+    EXPECT_EQ(r.exit_status, 1) << r.errors;
+    EXPECT_EQ(r.errors, "wirecube: " + frame(6) + ": cannot write: Permission denied\n");
+    EXPECT_EQ(files(directory), listing);
+    for (int n = 0; n < 10; ++n) EXPECT_TRUE(text(frame(n)) == "precious") << n << " replaced";
+    // Writable, the whole sequence is replaced.
+    ASSERT_EQ(chmod(frame(6).c_str(), 0644), 0);
+    r = support::run(l);
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_EQ(files(directory), listing);
+    for (int n = 0; n < 10; ++n) EXPECT_FALSE(text(frame(n)) == "precious") << n << " kept";
+}
+
 TEST(Unreplaceable, AnotherUsersFileInAStickyDirectoryIsLeftAloneBeforeTheRun) {
     if (!as_root()) GTEST_SKIP() << "only root may make another user's file to try";
     User user = ordinary_user();

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/common/palette.h"
@@ -108,7 +109,7 @@ bool write_picture(OutputFile& output, const std::uint8_t* pixels, int width, in
 
 class PngRecorder final : public Recorder {
   public:
-    bool open(const std::string& path, const Settings&, std::string& error) override {
+    bool open(const std::string& path, const Settings& settings, std::string& error) override {
         bool field = false;
         if (!png_pattern(path.c_str(), path.size(), field)) {
             error = showable(path) + ": a PNG path holds at most one integer field (such as %04d) "
@@ -123,7 +124,7 @@ class PngRecorder final : public Recorder {
             last_.reserve(mode13h_size); // kept frame by frame, allocated once, here
         // The first file is created now, so that a path that cannot be made stops the run
         // before it starts.
-        return output_.open(name(0), error);
+        return (!per_frame_ || all_replaceable(settings, error)) && output_.open(name(0), error);
     }
 
     bool image(const std::uint8_t* pixels, std::string& error) override {
@@ -153,6 +154,24 @@ class PngRecorder final : public Recorder {
     void abandon() override { output_.abandon(); }
 
   private:
+    // The files of an earlier sequence that this one would replace, as far as they run on
+    // without a gap (and no further than the frames asked for), each tried as its frame will
+    // be: one that could not be replaced stops the run before it starts, rather than half-way
+    // with half the sequence new. Tried one at a time, before frame 0 is opened, as the last
+    // resort knows of one output at a time.
+    bool all_replaceable(const Settings& settings, std::string& error) {
+        for (std::uint64_t n = 1; !settings.frames_set || n < settings.frames; ++n) {
+            struct stat status;
+            std::string next = name(n);
+            if (stat(next.c_str(), &status) != 0) return true;
+            // A named pipe is left to be waited for in its turn.
+            if (S_ISFIFO(status.st_mode)) continue;
+            OutputFile probe;
+            if (!probe.open(next, error)) return false;
+        }
+        return true;
+    }
+
     std::string name(std::uint64_t number) const {
         return per_frame_ ? pattern_.name(number) : path_;
     }
