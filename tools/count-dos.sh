@@ -89,8 +89,9 @@ tmux -S "$socket" new-session -d -x 200 -y 60 \
    -c 'SET CUBES_FRAMES=$((frames + 1))' -c 'SET CUBES_RECORD=' -c 'DEBUG $name.EXE' -c 'exit'"
 
 # Waits until the debugger's screen shows the pattern.
+# A minute at most, for a loaded machine.
 shown() {
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 600); do
     if tmux -S "$socket" capture-pane -p 2>/dev/null | grep -q "$1"; then return 0; fi
     sleep 0.1
   done

@@ -20,32 +20,11 @@ FILE errors{2};
 FILE* stdout = &output;
 FILE* stderr = &errors;
 
-// By doublewords, the odd bytes after: a 386 or 486 takes about as long for a doubleword
-// repetition as for a byte one.
-void* memset(void* d, int c, size_t n) {
-    auto p = static_cast<std::uint8_t*>(d);
-    std::uint32_t v = 0x01010101u * std::uint8_t(c);
-    size_t words = n >> 2, rest = n & 3;
-    asm volatile("rep stosl\n\t"
-                 "movl %[rest], %%ecx\n\t"
-                 "rep stosb"
-                 : "+D"(p), "+c"(words)
-                 : "a"(v), [rest] "r"(rest)
-                 : "memory");
-    return d;
-}
+// By doublewords, the odd bytes after, as <cstring> fills and copies in place: these are for the
+// calls the compiler makes itself.
+void* memset(void* d, int c, size_t n) { return std::memset(d, c, n); }
 
-void* memcpy(void* d, const void* s, size_t n) {
-    void* p = d;
-    size_t words = n >> 2, rest = n & 3;
-    asm volatile("rep movsl\n\t"
-                 "movl %[rest], %%ecx\n\t"
-                 "rep movsb"
-                 : "+D"(p), "+S"(s), "+c"(words)
-                 : [rest] "r"(rest)
-                 : "memory");
-    return d;
-}
+void* memcpy(void* d, const void* s, size_t n) { return std::memcpy(d, s, n); }
 
 void* memmove(void* d, const void* s, size_t n) {
     auto to = static_cast<std::uint8_t*>(d);
