@@ -179,8 +179,10 @@ bool deux_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t& haut, std::int
 // The edge walk for a polygon of two sides in the frame. Each edge is walked from its upper end
 // down with its own additions, as scan walks it, so it records the same x on each row; but the
 // two sides are walked together, one row of each at a time, so that the additions of one side
-// need not wait for those of the other. Each row gets the two x that cross it, the smaller on
-// the left: what scan leaves there, as the reset values lie beyond every x in the frame.
+// need not wait for those of the other (the compiler may even make the two one). Each row gets
+// the two x that cross it, side a's as gauche and side b's as droite, whichever is smaller: the
+// fill puts them in order. Then the row holds what scan leaves there, as the reset values lie
+// beyond every x in the frame.
 void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::int16_t bas) {
     std::int16_t y = l[haut].y;
     std::int16_t fin = l[bas].y;
@@ -202,14 +204,8 @@ void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::
         std::int16_t jusque = a.bas < b.bas ? a.bas : b.bas;
         double xa = a.x, xb = b.x;
         for (; y < jusque; y++) {
-            std::int32_t ga = std::int32_t(xa), gb = std::int32_t(xb);
-            if (ga <= gb) {
-                scanline[y].gauche = ga;
-                scanline[y].droite = gb;
-            } else {
-                scanline[y].gauche = gb;
-                scanline[y].droite = ga;
-            }
+            scanline[y].gauche = std::int32_t(xa);
+            scanline[y].droite = std::int32_t(xb);
             xa = xa + a.Xinc;
             xb = xb + b.Xinc;
         }
@@ -280,8 +276,16 @@ void dessine_poly(_2D* listesommet, std::int16_t nbcotes, std::uint8_t coul) {
     }
     std::uint8_t* const image = virtuel;
     int fin = maxy;
-    for (int y = miny; y < fin; y++)
-        remplit(image, scanline[y].gauche, scanline[y].droite, y, coul);
+    for (int y = miny; y < fin; y++) {
+        int g = scanline[y].gauche, d = scanline[y].droite;
+        if (g > d) { // the sides walked together, the right one listed first
+            scanline[y].gauche = d;
+            scanline[y].droite = g;
+            remplit(image, d, g, y, coul);
+        } else {
+            remplit(image, g, d, y, coul);
+        }
+    }
 }
 
 } // namespace cubes
