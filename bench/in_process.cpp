@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/prescribed.h"
 #include "bench/table.h"
 #include "display/ecran.h"
 #include "display/virtuel.h"
@@ -30,9 +32,6 @@ using namespace cubes;
 // Stands for video memory: the present copies here, so the stand-in is never called.
 alignas(64) std::uint8_t destination[taille_ecran];
 
-constexpr int turn = 360;
-const char* const programs[] = {"wirecube", "facecube", "cullcube"};
-
 void prepare() {
     precalc();
     ecran = destination;
@@ -40,35 +39,83 @@ void prepare() {
 
 void matrix_of(std::int16_t angle) { matrice_objet(matrice, angle); }
 
-// One iteration is a whole turn, as the frame loop runs it between two retrace waits.
-template <typename Object> void BM_image(benchmark::State& state, void (*dessine_objet)(Object*)) {
-    prepare();
-    Object cube;
-    initialise_objet(&cube);
-    for (auto _ : state) {
-        for (std::int16_t angle = 0; angle < turn; angle++) {
-            efface_virtuel();
-            matrix_of(angle);
-            transformation(&cube, matrice);
-            dessine_objet(&cube);
-            affiche_virtuel();
-        }
-        benchmark::ClobberMemory();
+// A turn of the program's frame work, as the frame loop runs it between two retrace waits.
+template <typename Object> void frames_of_a_turn(void (*dessine_objet)(Object*)) {
+    static Object cube;
+    static bool loaded = (initialise_objet(&cube), true);
+    (void)loaded;
+    for (std::int16_t angle = 0; angle < turn; angle++) {
+        efface_virtuel();
+        matrix_of(angle);
+        transformation(&cube, matrice);
+        dessine_objet(&cube);
+        affiche_virtuel();
     }
-    state.counters["units"] = turn;
+    benchmark::ClobberMemory();
 }
 
-void BM_floor(benchmark::State& state) {
+void fill_and_copy_of_a_turn() {
+    for (int i = 0; i < turn; i++) {
+        std::memset(virtuel, 0, taille_ecran);
+        benchmark::ClobberMemory();
+        std::memcpy(destination, virtuel, taille_ecran);
+        benchmark::ClobberMemory();
+    }
+}
+
+void prescribed_of_a_turn(int program) {
+    const Prescribed& w = prescribed(program);
+    for (int angle = 0; angle < turn; angle++) replay(w, angle, destination);
+}
+
+void program_of_a_turn(int program) {
+    if (program == 0) frames_of_a_turn(wirecube::dessine_objet);
+    if (program == 1) frames_of_a_turn(facecube::dessine_objet);
+    if (program == 2) frames_of_a_turn(cullcube::dessine_objet);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The frame work and the work it is judged by are measured in turns taken one after the other,
+// each round in another order, so that both see the same machine however its load changes; a
+// ratio is the median of the rounds' ratios.
+constexpr int rounds = 101;
+
+struct Interleaved {
+    std::vector<double> fill_and_copy, prescribed[3], frames[3], ratio[3];
+};
+
+Interleaved measure_interleaved() {
     prepare();
-    for (auto _ : state) {
-        for (int i = 0; i < turn; i++) {
-            std::memset(virtuel, 0, taille_ecran);
-            benchmark::ClobberMemory();
-            std::memcpy(destination, virtuel, taille_ecran);
-            benchmark::ClobberMemory();
+    Interleaved m;
+    auto ns_a_frame = [](auto&& work) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                   .count() /
+               turn;
+    };
+    for (int p = 0; p < 3; p++) prescribed(p);
+    for (int r = -1; r < rounds; r++) { // round -1 warms the caches and the tables up
+        double t[7];
+        for (int k = 0; k < 7; k++) {
+            int i = (k + (r < 0 ? 0 : r)) % 7;
+            if (i == 0) t[0] = ns_a_frame(fill_and_copy_of_a_turn);
+            if (i >= 1 && i <= 3) t[i] = ns_a_frame([i] { prescribed_of_a_turn(i - 1); });
+            if (i >= 4) t[i] = ns_a_frame([i] { program_of_a_turn(i - 4); });
+        }
+        if (r < 0) continue;
+        m.fill_and_copy.push_back(t[0]);
+        for (int p = 0; p < 3; p++) {
+            m.prescribed[p].push_back(t[1 + p]);
+            m.frames[p].push_back(t[4 + p]);
+            m.ratio[p].push_back(t[4 + p] / t[1 + p]);
         }
     }
-    state.counters["units"] = turn;
+    return m;
 }
 
 struct Slope {
@@ -167,110 +214,6 @@ void BM_transformation(benchmark::State& state) {
     state.counters["units"] = double(turn) * cube.nbsommet;
 }
 
-// The work a program's algorithms prescribe for one frame, whoever does it: the clear and the
-// present of the whole frame, a reset of the 200 rows of the span table for every polygon, and
-// the pixels written, overdraw included: the rows of every span the filler fills, the pixels of
-// every line. Taken from the programs' own drawing over a turn, and replayed as plain stores.
-struct Span {
-    std::uint16_t offset, length;
-    std::uint8_t colour;
-};
-struct Prescribed {
-    std::vector<Span> spans[turn];
-    std::vector<std::uint16_t> pixels[turn]; // line pixels, one store each
-    std::uint8_t line_colour = 31;
-    int resets[turn] = {};
-    double stores = 0; // pixels a frame, over the turn
-};
-
-void add_spans_of_last_poly(Prescribed& w, int angle, std::uint8_t colour) {
-    w.resets[angle]++;
-    for (int y = miny; y < maxy; y++) {
-        int g = std::clamp(scanline[y].gauche, 0, largeur_ecran);
-        int d = std::clamp(scanline[y].droite, 0, largeur_ecran);
-        if (d <= g) continue;
-        w.spans[angle].push_back(
-            {std::uint16_t(y * largeur_ecran + g), std::uint16_t(d - g), colour});
-        w.stores += d - g;
-    }
-}
-
-// The faces each program fills, in its order: all of them for facecube, those turned towards
-// the eye for cullcube.
-Prescribed faces_work(bool towards_the_eye_only) {
-    Prescribed w;
-    plein::_objet cube;
-    plein::initialise_objet(&cube);
-    for (std::int16_t angle = 0; angle < turn; angle++) {
-        matrix_of(angle);
-        transformation(&cube, matrice);
-        _2D poly[4];
-        for (std::int16_t f = 0; f < 6; f++) {
-            if (!coins_de_face(&cube, f, poly)) continue;
-            if (towards_the_eye_only && !cullcube::face_vers_oeil(poly)) continue;
-            std::uint8_t colour = std::uint8_t(f + (towards_the_eye_only ? 21 : 20));
-            dessine_poly(poly, 4, colour);
-            add_spans_of_last_poly(w, angle, colour);
-        }
-    }
-    w.stores /= turn;
-    return w;
-}
-
-// Each edge drawn alone on a clear frame: the pixels it lights are the ones it writes.
-Prescribed lines_work() {
-    Prescribed w;
-    fil::_objet cube;
-    fil::initialise_objet(&cube);
-    for (std::int16_t angle = 0; angle < turn; angle++) {
-        matrix_of(angle);
-        transformation(&cube, matrice);
-        for (int l = 0; l < cube.nbligne; l++) {
-            _2D a = cube.sommet[cube.ligne[l].x].ecran, b = cube.sommet[cube.ligne[l].y].ecran;
-            std::memset(virtuel, 0, taille_ecran);
-            line(a.x, a.y, b.x, b.y, 31);
-            int top = std::max(0, int(std::min(a.y, b.y))),
-                bottom = std::min(199, int(std::max(a.y, b.y)));
-            for (int i = top * largeur_ecran; i < (bottom + 1) * largeur_ecran; i++)
-                if (virtuel[i]) {
-                    w.pixels[angle].push_back(std::uint16_t(i));
-                    w.stores++;
-                }
-        }
-    }
-    w.stores /= turn;
-    return w;
-}
-
-TScan table_to_reset[200];
-
-void BM_prescribed(benchmark::State& state, const Prescribed* w) {
-    prepare();
-    for (auto _ : state) {
-        for (int angle = 0; angle < turn; angle++) {
-            std::memset(virtuel, 0, taille_ecran);
-            for (int r = 0; r < w->resets[angle]; r++) {
-                for (auto& row : table_to_reset) row = {32000, -32000};
-                benchmark::ClobberMemory();
-            }
-            for (const Span& s : w->spans[angle])
-                std::memset(virtuel + s.offset, s.colour, s.length);
-            for (std::uint16_t o : w->pixels[angle]) virtuel[o] = w->line_colour;
-            benchmark::ClobberMemory();
-            std::memcpy(destination, virtuel, taille_ecran);
-            benchmark::ClobberMemory();
-        }
-    }
-    state.counters["units"] = turn;
-}
-
-const Prescribed& prescribed(int program) {
-    static Prescribed wire = (prepare(), lines_work());
-    static Prescribed face = faces_work(false);
-    static Prescribed cull = faces_work(true);
-    return program == 0 ? wire : program == 1 ? face : cull;
-}
-
 // Keeps every repetition of each benchmark.
 class Collector : public benchmark::BenchmarkReporter {
   public:
@@ -300,15 +243,6 @@ void record() {
     auto rule = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kNanosecond)->UseRealTime()->Repetitions(5)->MinTime(0.05);
     };
-    rule(benchmark::RegisterBenchmark("floor_value", BM_floor));
-    for (int p = 0; p < 3; p++)
-        rule(benchmark::RegisterBenchmark((std::string("prescribed/") + programs[p]).c_str(),
-                                          BM_prescribed, &prescribed(p)));
-    rule(benchmark::RegisterBenchmark("wirecube", BM_image<fil::_objet>, wirecube::dessine_objet));
-    rule(
-        benchmark::RegisterBenchmark("facecube", BM_image<plein::_objet>, facecube::dessine_objet));
-    rule(
-        benchmark::RegisterBenchmark("cullcube", BM_image<plein::_objet>, cullcube::dessine_objet));
     for (int p = 0; p < int(std::size(slopes)); p++)
         for (int l : lengths) rule(benchmark::RegisterBenchmark("line", BM_line)->Args({p, l}));
     rule(benchmark::RegisterBenchmark("poly_faces", BM_poly_faces));
@@ -347,25 +281,29 @@ FrameWork measure_in_process() {
     benchmark::RunSpecifiedBenchmarks(&c);
     benchmark::Shutdown();
 
+    Interleaved m = measure_interleaved();
     FrameWork f;
-    double floor_value = 1.0 / c.best_one("floor_value");
-    section("Frame work in-process: ns per frame, mean over a turn of 360 angles, best of 5");
-    row("fill and copy: one 64000-byte fill + one 64000-byte copy", digits(floor_value) + " ns");
+    double fill_and_copy = median(m.fill_and_copy);
+    section("Frame work in-process: ns per frame over a turn of 360 angles, median of " +
+            std::to_string(rounds) + " rounds of one turn of each, in turn");
+    row("fill and copy: one 64000-byte fill + one 64000-byte copy", digits(fill_and_copy) + " ns");
     const char* drawn[] = {"its 12 edges' pixels", "every span of its 6 faces",
                            "every span of the faces it shows"};
     for (int i = 0; i < 3; i++) {
-        double floor_p = 1.0 / c.best_one(std::string("prescribed/") + programs[i]);
-        double ns = 1.0 / c.best_one(programs[i]);
+        double floor_p = median(m.prescribed[i]);
+        double ns = median(m.frames[i]);
         f.ns[i] = ns;
+        f.prescribed_ns[i] = floor_p;
         const Prescribed& w = prescribed(i);
         double resets = 0;
         for (int r : w.resets) resets += r;
         row(std::string(programs[i]) + ", prescribed work: clear, present, " +
                 digits(resets / turn, 2) + " table resets, " + digits(w.stores, 4) + " pixels (" +
                 drawn[i] + ")",
-            digits(floor_p) + " ns", "fill and copy", times(floor_p / floor_value));
+            digits(floor_p) + " ns", "fill and copy", times(floor_p / fill_and_copy));
         judged(std::string(programs[i]) + ": clear, matrices, transformation, drawing, present",
-               digits(ns) + " ns", "its prescribed work", ns / floor_p, 1.25, tried_on_frame_work);
+               digits(ns) + " ns", "its prescribed work, the rounds' median ratio",
+               median(m.ratio[i]), 1.25, tried_on_frame_work);
     }
     section("Primitives, best of 5");
     for (int p = 0; p < int(std::size(slopes)); p++)

@@ -16,6 +16,7 @@
 #include "bench/dos_pacing.h"
 #include "bench/in_process.h"
 #include "bench/modes.h"
+#include "bench/prescribed.h"
 #include "bench/table.h"
 #include "bench/whole_programs.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         std::string mode = argv[1];
         if (mode == "--waiting") return bench::waiting_mode(argc, argv);
+        if (mode == "--prescribed") return bench::prescribed_mode(argc, argv);
         if (mode == "--dos") {
             forget_settings();
             bench::measure_dos_pacing();

@@ -141,6 +141,63 @@ void unpaced(const FrameWork& f) {
         }
 }
 
+// The programs run whole against their prescribed work replayed by a process of its own, the two
+// run one after the other in each round, in alternating order, so that both see the same machine;
+// the ratio is the median of the rounds' ratios. The replay's process gathers its work first,
+// drawing a turn as the program would: that time, which it reports, is left out.
+constexpr int rounds_whole = 7;
+
+void against_prescribed() {
+    section("Whole programs against their prescribed work, unpaced (CUBES_REFRESH=0), headless, " +
+            digits(frames_unpaced, 6) + " frames, median of " + std::to_string(rounds_whole) +
+            " rounds of one run of each, in turn");
+    for (int p = 0; p < 3; p++) {
+        auto program =
+            support::launch(programs[p], {{"CUBES_DISPLAY", "none"},
+                                          {"CUBES_REFRESH", "0"},
+                                          {"CUBES_FRAMES", std::to_string(frames_unpaced)}});
+        auto replay = support::launch(itself());
+        replay.arguments = {"--prescribed", programs[p], std::to_string(frames_unpaced)};
+        std::vector<double> whole, prescribed, ratios;
+        std::string failure;
+        for (int r = 0; r < rounds_whole && failure.empty(); r++) {
+            double w = 0, f = 0;
+            for (int k = 0; k < 2; k++) {
+                if ((k + r) % 2 == 0) {
+                    auto run = support::run(program);
+                    if (run.exit_status != 0)
+                        failure = programs[p] + std::string(": exit status ") +
+                                  std::to_string(run.exit_status);
+                    w = run.seconds;
+                } else {
+                    auto run = support::run(replay);
+                    double gathering = value(run.output, "preparation");
+                    if (run.exit_status != 0 || gathering < 0)
+                        failure = "the replay: exit status " + std::to_string(run.exit_status);
+                    f = run.seconds - gathering;
+                }
+            }
+            whole.push_back(w / frames_unpaced * 1e9);
+            prescribed.push_back(f / frames_unpaced * 1e9);
+            ratios.push_back(w / f);
+        }
+        std::string figure = std::string(programs[p]) + ", whole process";
+        if (!failure.empty()) {
+            not_measured(figure, failure, "failed");
+            continue;
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        row(std::string(programs[p]) + "'s prescribed work, replayed by a process of its own",
+            digits(median(prescribed)) + " ns a frame");
+        judged(figure, digits(median(whole)) + " ns a frame",
+               "its prescribed work, whole process; the rounds' median ratio", median(ratios), 1.25,
+               tried_on_frame_work);
+    }
+}
+
 // strace's count of each system call: the difference between a long and a short run is what the
 // frames themselves cost, whatever start-up and shut-down do.
 std::map<std::string, double> calls(const support::Launch& base, int short_run, int long_run,
@@ -360,6 +417,7 @@ void waiting() {
 } // namespace
 
 void measure_whole_programs(const FrameWork& in_process) {
+    against_prescribed();
     unpaced(in_process);
     system_calls();
     startup();
