@@ -15,16 +15,18 @@ std::int16_t coordonnee(double v) {
     return std::int16_t(v);
 }
 
+// The matrix's elements are widened once for all the vertices: the matrix is not part of the
+// object, so nothing stored into a vertex changes them.
 template <typename Objet> void transforme(Objet* objet, ligne_matrice* m) {
+    double c[4][3];
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 3; j++) c[i][j] = double(m[i][j]);
     for (std::int16_t v = 0; v < objet->nbsommet && v < capacite_objet; v++) {
         _sommet& s = objet->sommet[v];
         double x = s.local.x, y = s.local.y, z = s.local.z;
-        s.monde.x = float(((x * double(m[0][0]) + y * double(m[1][0])) + z * double(m[2][0])) +
-                          double(m[3][0]));
-        s.monde.y = float(((x * double(m[0][1]) + y * double(m[1][1])) + z * double(m[2][1])) +
-                          double(m[3][1]));
-        s.monde.z = float(((x * double(m[0][2]) + y * double(m[1][2])) + z * double(m[2][2])) +
-                          double(m[3][2]));
+        s.monde.x = float(((x * c[0][0] + y * c[1][0]) + z * c[2][0]) + c[3][0]);
+        s.monde.y = float(((x * c[0][1] + y * c[1][1]) + z * c[2][1]) + c[3][1]);
+        s.monde.z = float(((x * c[0][2] + y * c[1][2]) + z * c[2][2]) + c[3][2]);
         projection(&s);
     }
 }
