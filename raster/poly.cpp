@@ -15,14 +15,12 @@ std::uint16_t maxy;
 
 namespace {
 
-// The row fill as written, for spans the filler knows to lie in the frame: there the 16-bit
-// ends are the 32-bit ones, and the frame's address is the caller's, read once per polygon
-// (for all the compiler knows a byte stored could be the pointer itself). Kept apart from the
-// cut below: knowing the span's bound, the compiler would trade the library's block fill for
-// a string instruction that starts slowly on the short runs of a face.
-void remplit(std::uint8_t* image, int x1, int x2, int y, std::uint8_t coul) {
+// The row fill as written, for spans cut to the frame. Kept apart from the cut below: knowing
+// the span's bound, the compiler would trade the library's block fill for a string instruction
+// that starts slowly on the short runs of a face.
+void remplit(std::int16_t x1, std::int16_t x2, std::int16_t y, std::uint8_t coul) {
     if (x2 <= x1) return;
-    std::memset(image + (y << 8) + (y << 6) + x1, coul, std::size_t(x2 - x1));
+    std::memset(virtuel + (y << 8) + (y << 6) + x1, coul, std::size_t(x2 - x1));
 }
 
 } // namespace
@@ -32,7 +30,7 @@ void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::uint8_t coul) 
     if (y < 0 || y >= hauteur_ecran) return;
     if (x1 < 0) x1 = 0;
     if (x2 > largeur_ecran) x2 = largeur_ecran;
-    remplit(virtuel, x1, x2, y, coul);
+    remplit(x1, x2, y, coul);
 }
 
 void Swap(float& x, float& y) {
@@ -274,17 +272,21 @@ void dessine_poly(_2D* listesommet, std::int16_t nbcotes, std::uint8_t coul) {
         ptrsuiv = listesommet;
         scan(ptrcour->x, ptrcour->y, ptrsuiv->x, ptrsuiv->y);
     }
+    // The frame's address is read once for the polygon: a byte stored could, for all the
+    // compiler knows, be the pointer itself. The rows and their ends lie in 0..320 for a polygon
+    // in the frame; counted without sign they make a row's address without a widening each time.
     std::uint8_t* const image = virtuel;
-    int fin = maxy;
-    for (int y = miny; y < fin; y++) {
-        int g = scanline[y].gauche, d = scanline[y].droite;
+    std::size_t fin = maxy;
+    for (std::size_t y = miny; y < fin; y++) {
+        std::size_t g = std::size_t(scanline[y].gauche), d = std::size_t(scanline[y].droite);
         if (g > d) { // the sides walked together, the right one listed first
-            scanline[y].gauche = d;
-            scanline[y].droite = g;
-            remplit(image, d, g, y, coul);
-        } else {
-            remplit(image, g, d, y, coul);
+            scanline[y].gauche = std::int32_t(d);
+            scanline[y].droite = std::int32_t(g);
+            std::size_t droite = g;
+            g = d;
+            d = droite;
         }
+        if (d > g) std::memset(image + (y << 8) + (y << 6) + g, coul, d - g);
     }
 }
 
