@@ -12,6 +12,9 @@ endif()
 include(${cubes_emscripten_root}/cmake/Modules/Platform/Emscripten.cmake)
 # Debian's emcc finds the modules of its JavaScript optimiser (acorn) only there.
 if(EXISTS /usr/share/nodejs/acorn)
-  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env --modify
-      NODE_PATH=path_list_append:/usr/share/nodejs)
+  if(DEFINED ENV{NODE_PATH})
+    set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env "NODE_PATH=$ENV{NODE_PATH}:/usr/share/nodejs")
+  else()
+    set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  endif()
 endif()
