@@ -24,8 +24,8 @@ const types = {
   '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml', '.txt': 'text/plain',
 };
 
-// Debian's Chromium, or the one CUBES_CHROMIUM names.
-async function launchBrowser() {
+// Debian's Chromium, or the one CUBES_CHROMIUM names (bench/web.mjs launches its own too).
+export async function launchBrowser() {
   const executablePath = process.env.CUBES_CHROMIUM || '/usr/bin/chromium';
   try {
     return await chromium.launch({ executablePath });
