@@ -142,10 +142,45 @@ std::vector<char> access_list(const std::string& path) {
     return list;
 }
 
+// The old file's extended attributes besides its access list (a user's notes, its security
+// label), each as far as the process may set it.
+void keep_attributes(int fd, const std::string& path) {
+    ssize_t n = listxattr(path.c_str(), nullptr, 0);
+    if (n <= 0) return;
+    std::vector<char> names(static_cast<std::size_t>(n));
+    n = listxattr(path.c_str(), names.data(), names.size());
+    std::vector<char> value;
+    for (ssize_t i = 0; i < n; i += ssize_t(std::strlen(&names[std::size_t(i)])) + 1) {
+        const char* name = &names[std::size_t(i)];
+        if (!std::strcmp(name, acl_name)) continue;
+        ssize_t size = getxattr(path.c_str(), name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(std::size_t(size));
+        size = getxattr(path.c_str(), name, value.data(), value.size());
+        if (size >= 0) fsetxattr(fd, name, value.data(), std::size_t(size), 0);
+    }
+}
+
+// The old file's marks that say how to keep it (chattr: not dumped, no access times, written
+// synchronously, compressed, not copied on write), set while the new one is still empty.
+void keep_marks(int fd, const std::string& path) {
+    constexpr int kept = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | FS_COMPR_FL | FS_NOCOMP_FL |
+                         FS_NOCOW_FL | FS_SECRM_FL | FS_UNRM_FL;
+    int old = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (old < 0) return;
+    int marks = 0, now = 0;
+    if (ioctl(old, FS_IOC_GETFLAGS, &marks) == 0 && (marks & kept) &&
+        ioctl(fd, FS_IOC_GETFLAGS, &now) == 0) {
+        now |= marks & kept;
+        ioctl(fd, FS_IOC_SETFLAGS, &now);
+    }
+    ::close(old);
+}
+
 // The new file takes the place of the old one as editors keep it: its owner and group where the
-// process may set them, its access list, then its mode (a change of owner clears set-user-ID
-// bits); with no old one, the mode a new file gets. mkstemp made it private until now. Gives the
-// mode.
+// process may set them, its access list, its other attributes and marks, then its mode (a change of
+// owner clears set-user-ID bits); with no old one, the mode a new file gets. mkstemp made it
+// private until now. Gives the mode.
 mode_t take_place(int fd, const std::string& path, const struct stat* old) {
     mode_t mode;
     if (old) {
@@ -159,6 +194,8 @@ mode_t take_place(int fd, const std::string& path, const struct stat* old) {
             fremovexattr(fd, acl_name);
         else
             fsetxattr(fd, acl_name, list.data(), list.size(), 0);
+        keep_attributes(fd, path);
+        keep_marks(fd, path);
         mode = old->st_mode & 07777;
     } else {
         mode_t mask = umask(0);

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -322,6 +324,46 @@ TEST(ExistingFile, AReplacedFileKeepsTheAccessItGaveOthers) {
     EXPECT_EQ(c.exit_status, 0) << c.errors;
     EXPECT_TRUE(support::whole_raw("wirecube",
                                    std::vector<std::uint8_t>(c.output.begin(), c.output.end())));
+}
+
+// The marks a file's owner may set (chattr +d: not dumped, +A: no access times).
+int owners_marks(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int marks = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &marks) != 0) marks = -1;
+    if (fd >= 0) close(fd);
+    return marks < 0 ? -1 : marks & (FS_NODUMP_FL | FS_NOATIME_FL);
+}
+
+// The extended attributes its user gave the file, and its marks, stay with it when it is
+// replaced.
+TEST(ExistingFile, AReplacedFileKeepsItsAttributesAndMarks) {
+    User user = ordinary_user();
+    std::string directory = support::temporary_directory("attributes");
+    ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
+    std::string path = directory + "/turn.gif";
+    make_file(path, 0644, &user);
+    const char note[] = "where it came from";
+    if (setxattr(path.c_str(), "user.note", note, sizeof note - 1, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no attributes of a user's: " << strerror(errno);
+    int marks = FS_NODUMP_FL | FS_NOATIME_FL;
+    {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int now = 0;
+        bool marked = ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+        now |= marks;
+        marked = marked && ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+        close(fd);
+        if (!marked) GTEST_SKIP() << "the file system keeps no marks: " << strerror(errno);
+    }
+    auto r = support::run(as(user, recording(path)));
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_TRUE(support::whole_gif("wirecube", path));
+    char kept[64] = {};
+    ssize_t n = getxattr(path.c_str(), "user.note", kept, sizeof kept);
+    EXPECT_EQ(std::string(kept, n > 0 ? std::size_t(n) : 0), note);
+    EXPECT_EQ(owners_marks(path), marks);
 }
 
 TEST(Unwritable, AFileTheUserMayNotWriteIsLeftAlone) {
