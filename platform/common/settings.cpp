@@ -94,6 +94,15 @@ bool take_refresh(const char* v, std::size_t n, Settings& s) {
     return true;
 }
 
+// The page's refresh: a rate as everywhere, or the display's own.
+bool take_page_refresh(const char* v, std::size_t n, Settings& s) {
+    if (same(v, n, "display")) {
+        s.refresh_display = true;
+        return true;
+    }
+    return take_refresh(v, n, s);
+}
+
 bool take_record(const char* v, std::size_t n, Settings& s) {
     if (!n || holds_nul(v, n) || v[n - 1] == '/') return false;
     bool field = false;
@@ -261,6 +270,9 @@ constexpr const char* accepts_display = "auto, window, terminal or none";
 constexpr const char* accepts_frames = "a whole number of frames, 0 or more";
 constexpr const char* accepts_refresh = "a refresh rate in Hz from 1 to 1000 (such as 70.086), "
                                         "or 0 for no pacing";
+constexpr const char* accepts_page_refresh =
+    "a refresh rate in Hz from 1 to 1000 (such as 70.086), 0 for no pacing, or display for "
+    "the display's own";
 constexpr const char* accepts_record =
     "a file path ending in .raw, .png or .gif (a .png path may hold one %d field, "
     "such as frame%04d.png)";
@@ -274,7 +286,8 @@ constexpr const char* accepts_fullscreen = "0 or 1";
 const Setting setting_table[] = {
     {"CUBES_DISPLAY", nullptr, standin, accepts_display, take_display},
     {"CUBES_FRAMES", "frames", standin | dos | web, accepts_frames, take_frames},
-    {"CUBES_REFRESH", "refresh", standin | web, accepts_refresh, take_refresh},
+    {"CUBES_REFRESH", nullptr, standin, accepts_refresh, take_refresh},
+    {"CUBES_REFRESH", "refresh", web, accepts_page_refresh, take_page_refresh},
     {"CUBES_RECORD", nullptr, standin, accepts_record, take_record},
     {"CUBES_RECORD", nullptr, dos, accepts_dos_record, take_dos_record},
     {"CUBES_ASPECT", "aspect", standin | web, accepts_aspect, take_aspect},

@@ -20,6 +20,9 @@ struct Settings {
     bool frames_set = false;      // CUBES_FRAMES set
     std::uint64_t frames = 0;     // a keystroke arrives once this many frames are presented
     double refresh = vga_refresh; // Hz; 0 is no pacing
+    // The page's refresh=display: a refresh at each of the display's own frames (the browser's
+    // animation frames), whatever its rate, so that each frame is shown once; refresh is unused.
+    bool refresh_display = false;
     // The recording's path, NUL-terminated where the machine was given it; null for none.
     const char* recording = nullptr;
     RecordingFormat recording_format = RecordingFormat::raw; // told by the path's extension

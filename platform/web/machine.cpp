@@ -17,7 +17,8 @@
 
 // The page's half of the machine (machine.js).
 extern "C" {
-// period: the milliseconds between refreshes by the schedule, 0 when unpaced.
+// period: the milliseconds between refreshes by the schedule, 0 when unpaced, -1 when each of
+// the display's own frames is a refresh (then every read of the status port waits for the next).
 void web_mode_13h(const std::uint8_t* video, int width, int height, const pc::Colour* palette,
                   double period, int square_pixels);
 // Asleep until the deadline (the page's clock, in milliseconds), then the screen shows video
@@ -93,9 +94,12 @@ void int10h(std::uint16_t ax) {
         open_session(session, settings);
         std::memset(video_memory, 0, sizeof video_memory);
         web_mode_13h(video_memory, mode13h_width, mode13h_height, vga_palette,
-                     settings.refresh > 0 ? 1000 / settings.refresh : 0,
+                     settings.refresh_display ? -1
+                     : settings.refresh > 0   ? 1000 / settings.refresh
+                                              : 0,
                      settings.aspect == Aspect::square_1_1);
-        start_schedule(schedule, settings.refresh, now());
+        // Following the display, the page alone knows when its frames come: no deadlines.
+        start_schedule(schedule, settings.refresh_display ? 0 : settings.refresh, now());
         break;
     case ModeSwitch::clear:
         std::memset(video_memory, 0, sizeof video_memory);

@@ -19,6 +19,7 @@
 
   let squarePixels = false;
   let paced = true;        // false: every read of the status port is a refresh at once
+  let followsDisplay = false; // each of the display's frames is a refresh (?refresh=display)
   let precise = false;     // refreshes closer together than a timer's slack
   let keyWaiting = false;
   let running = false;
@@ -97,7 +98,7 @@
   }
 
   const machine = {
-    // period: the milliseconds between refreshes, 0 when unpaced.
+    // period: the milliseconds between refreshes, 0 when unpaced, -1 following the display.
     mode13h(videoMemory, width, height, palette, period, square) {
       video = videoMemory;
       canvas.width = width;
@@ -113,6 +114,7 @@
       }
       squarePixels = square;
       paced = period > 0;
+      followsDisplay = period < 0;
       precise = paced && period < 2.5 * timerSlackMs;
       canvas.hidden = false;
       fit();
@@ -128,6 +130,14 @@
     // Without a deadline (unpaced, or a refresh already due) the screen shows video memory at
     // once, and the page takes its events before the program goes on.
     retrace(deadline, wakeUp) {
+      // Following the display: the refresh is its next frame, painted then.
+      if (followsDisplay) {
+        requestAnimationFrame(function () {
+          refresh();
+          wakeUp(0);
+        });
+        return;
+      }
       if (deadline < 0) {
         refresh();
         yieldThen(function () { wakeUp(0); });

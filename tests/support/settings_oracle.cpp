@@ -84,6 +84,7 @@ bool acceptable_setting(pc::Platform machine, const std::string& name, const std
     }
     if (dos) return name != "CUBES_RECORD" || acceptable_dos_path(v);
     if (is("CUBES_REFRESH", "refresh")) {
+        if (web && v == "display") return true; // the page follows the display's own refresh
         if (!std::regex_match(v, decimal)) return false;
         double hz = std::strtod(v.c_str(), nullptr);
         return hz == 0 || (hz >= 1 && hz <= 1000);

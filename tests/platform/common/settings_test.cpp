@@ -146,6 +146,29 @@ TEST(Settings, ShowsAnUnprintableValueEscaped) {
                          "0 or more");
 }
 
+// A page may follow the display's own refresh instead of a rate; the stand-in has no such
+// display to follow, and says what it takes.
+TEST(Settings, APageMayFollowTheDisplaysOwnRefresh) {
+    Read r = read(Platform::web, {{"refresh", "display"}});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.settings.refresh_display);
+    EXPECT_FALSE(read(Platform::web, {{"refresh", "60"}}).settings.refresh_display);
+    EXPECT_FALSE(read(Platform::web, {}).settings.refresh_display);
+    for (const char* v : {"Display", "display ", "displays", "disp", ""}) {
+        r = read(Platform::web, {{"refresh", v}});
+        EXPECT_FALSE(r.ok) << v;
+        EXPECT_EQ(r.message, std::string("refresh='") + v +
+                                 "' is not valid; it takes a refresh rate in Hz from 1 to 1000 "
+                                 "(such as 70.086), 0 for no pacing, or display for the "
+                                 "display's own");
+    }
+    r = read(Platform::standin, {{"CUBES_REFRESH", "display"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "CUBES_REFRESH='display' is not valid; it takes a refresh rate in Hz "
+                         "from 1 to 1000 (such as 70.086), or 0 for no pacing");
+    EXPECT_FALSE(read(Platform::web, {{"refresh", "display"}, {"refresh", "60"}}).ok);
+}
+
 // Each machine takes the settings of its table rows, by the names it is given them under, and
 // passes over the rest as it does any variable of the environment.
 TEST(Settings, EachMachineTakesItsOwnSettingsByItsOwnNames) {

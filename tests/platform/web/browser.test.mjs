@@ -124,6 +124,11 @@ describe('ending', { concurrency: true }, () => {
   });
 });
 
+// The page's refresh takes one value more than the stand-in's, the display's own refresh, and
+// says so where the stand-in's line says what it takes.
+const pageWords = (line) => line.replace('(such as 70.086), or 0 for no pacing',
+  '(such as 70.086), 0 for no pacing, or display for the display\'s own');
+
 describe('settings refused', () => {
   let tab;
   before(async () => (tab = await openPage(browser)));
@@ -140,7 +145,7 @@ describe('settings refused', () => {
   ];
   for (const [variable, name, value] of refused) {
     test(`${name}=${JSON.stringify(value)} is refused as ${variable} is, and nothing starts`, async () => {
-      const line = (await linuxRefusal(variable, value)).replace(`${variable}=`, `${name}=`);
+      const line = pageWords((await linuxRefusal(variable, value)).replace(`${variable}=`, `${name}=`));
       const query = new URLSearchParams({ [name]: value });
       const { page, errors } = tab;
       await page.goto(`${site.url}facecube.html?${query}`);
@@ -163,7 +168,7 @@ describe('settings an address alone can give', () => {
   after(() => tab.close());
   // What the stand-in says a setting takes, as it says it.
   const takes = async (variable) =>
-    (await linuxRefusal(variable, 'x')).replace(/^.*' is not valid; it takes /, '');
+    pageWords((await linuxRefusal(variable, 'x')).replace(/^.*' is not valid; it takes /, ''));
   const cases = [
     ['frames=5%00junk', async () => `frames='5\\x00junk' is not valid; it takes ${await takes('CUBES_FRAMES')}`],
     ['aspect=1:1%00xyz', async () => `aspect='1:1\\x00xyz' is not valid; it takes ${await takes('CUBES_ASPECT')}`],

@@ -140,6 +140,51 @@ describe('a program page', { concurrency: true }, () => {
   });
 });
 
+// ?refresh=display: each animation frame is a refresh, and paints the next frame of the turn;
+// none is painted twice or left out, whatever the display's rate.
+describe('a program page following the display', () => {
+  test('?refresh=display paints one frame for every animation frame, none skipped', async () => {
+    const frames = 150;
+    const { page, errors, close } = await openPage(browser, null, { palette, golden: golden.wirecube });
+    await page.addInitScript(() => {
+      window.__frame = 0;
+      const tick = () => {
+        window.__frame++;
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      window.__paintedIn = [];
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        window.__paintedIn.push(window.__frame);
+        return put.apply(this, args);
+      };
+    });
+    await page.goto(`${site.url}wirecube.html?refresh=display&frames=${frames}`);
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'ended', null, { timeout: 20000 });
+    const pictures = await page.evaluate(() => window.__painted());
+    const paintedIn = await page.evaluate(() => window.__paintedIn);
+    // The mode switch's blank screen and the first refresh's, then every frame in turn, the
+    // last one painted by the end of the run, in the animation frame of the refresh before.
+    const turn = pictures.slice(2, 2 + frames).map((p) => p.indices);
+    assert.equal(pictures.length, 2 + frames);
+    assert.deepEqual(turn, golden.wirecube.slice(0, frames));
+    const during = paintedIn.slice(1, 1 + frames); // the refreshes'
+    assert.equal(paintedIn.at(-1), paintedIn.at(-2), 'the end paints at once');
+    for (let i = 1; i < during.length; i++)
+      assert.equal(during[i], during[i - 1] + 1, `paintings ${i - 1} and ${i} in animation frames ${during[i - 1]} and ${during[i]}`);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('a refresh that is not a rate nor display is refused, saying the page takes display too', async () => {
+    const { page, close } = await openPage(browser, `${site.url}facecube.html?refresh=Display`);
+    await page.waitForSelector('#message.error');
+    assert.equal(await page.textContent('#message'), 'refresh=\'Display\' is not valid; it takes a refresh rate in Hz from 1 to 1000 (such as 70.086), 0 for no pacing, or display for the display\'s own');
+    await close();
+  });
+});
+
 describe('the walkthrough page', () => {
   test('its code quotes are the lines of the files they name, as the source tree holds them', async () => {
     const { page, errors, close } = await openPage(browser, `${site.url}how-a-frame-is-made.html`);
