@@ -262,7 +262,8 @@ void measure_dos_pacing() {
          "which times every keyboard poll (one a frame, just after its present) with the "
          "timer's channel 0; a frame is late when its present does not come one refresh after "
          "the one before. Fixed cycles are the instructions DOSBox's normal core runs in a "
-         "millisecond, whatever each instruction would cost on a real processor; found to " +
+         "millisecond, each repetition of a string instruction counted as one, whatever each "
+         "would cost on a real processor (docs/dos.md estimates that); found to " +
          digits(resolution, 3) + " cycles by bisection.");
 }
 
