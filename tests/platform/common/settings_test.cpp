@@ -463,7 +463,7 @@ TEST(RandomSettings, TakeExactlyTheDocumentedValuesAndRefuseTheRestOnOneLine) {
         Draw t(2026, m == Platform::web);
         std::vector<std::string> names = support::setting_names(m);
         int accepted = 0, refused = 0;
-        for (int n = 0; n < 30000; n++) {
+        for (int n = 0; n < 50000; n++) {
             // One setting under test, so the refusal is its own.
             std::string name = names[t.gen() % names.size()];
             std::string v = t.value();
@@ -486,8 +486,8 @@ TEST(RandomSettings, TakeExactlyTheDocumentedValuesAndRefuseTheRestOnOneLine) {
                 ASSERT_LT(r.message.size(), 400u);
             }
         }
-        EXPECT_GT(accepted, 900);
-        EXPECT_GT(refused, 1500);
+        EXPECT_GT(accepted, 1500);
+        EXPECT_GT(refused, 2500);
     }
 }
 
@@ -495,7 +495,7 @@ TEST(RandomSettings, SeveralBadSettingsAreReportedOneAtATime) {
     for (Platform m : machines) {
         SCOPED_TRACE(machine_name(m));
         Draw t(5, m == Platform::web);
-        for (int n = 0; n < 6000; n++) {
+        for (int n = 0; n < 10000; n++) {
             GivenSettings given;
             for (const std::string& name : support::setting_names(m))
                 if (t.gen() % 2) given.push_back({name, t.value()});
