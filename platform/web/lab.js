@@ -22,7 +22,7 @@
   const firstGrey = { facecube: 20, cullcube: 21 };
   const lensColumns = 21;
   const lensRows = 15;
-  const lensCell = 12;
+  const lensCell = 16;
 
   const el = (id) => document.getElementById(id);
   const playButton = el('play');
@@ -42,6 +42,7 @@
       screen: figure.querySelector('.screen'),
       marks: figure.querySelector('.marks'),
       labels: figure.querySelector('.labels'),
+      notes: figure.querySelector('.notes'),
       lens: magnifier.querySelector(`canvas[data-program=${program}]`),
     };
   }
@@ -346,7 +347,7 @@
     numbers.edges.forEach((edge, l) => {
       const a = numbers.vertices[edge.from].screen, b = numbers.vertices[edge.to].screen;
       shape(marks, 'line', {
-        x1: a[0] + 0.5, y1: a[1] + 0.5, x2: b[0] + 0.5, y2: b[1] + 0.5, class: 'edge', 'marker-end': 'url(#arrow)',
+        x1: a[0] + 0.5, y1: a[1] + 0.5, x2: b[0] + 0.5, y2: b[1] + 0.5, class: 'edge', 'marker-end': 'url(#arrow-wirecube)',
       });
       label(labels, (a[0] + b[0]) / 2 + 0.5, (a[1] + b[1]) / 2 + 0.5, String(l), 'edge').dataset.edge = String(l);
     });
@@ -371,34 +372,75 @@
   // Which later faces fill pixels that this face had filled, in facecube's order.
   const paintedOverBy = (f) => numbers.fill.map((g, k) => (k > f && g.took[f] > 0 ? k : -1)).filter((k) => k >= 0);
 
-  function drawOrder() {
-    const { marks, labels } = figures.facecube;
-    for (let f = 0; f < faceCount; f++) {
-      const corners = faceCorners(f);
-      const over = paintedOverBy(f);
-      shape(marks, 'polygon', { points: outline(corners), class: over.length ? 'face painted-over' : 'face' });
-      const [x, y] = centreOf(corners);
-      const text = over.length ? `${f}: painted over by ${over.join(', ')}` : `${f}`;
-      const node = label(labels, x, y, text, over.length ? 'face painted-over' : 'face');
-      node.dataset.face = String(f);
+  // Where a face shows in a program's frame: the middle of the pixels of its grey; the middle of
+  // its corners where none shows.
+  function whereShown(program, f) {
+    const grey = firstGrey[program] + f, indices = frames[program];
+    let n = 0, sx = 0, sy = 0;
+    for (let i = 0; i < indices.length; i++) {
+      if (indices[i] !== grey) continue;
+      n++;
+      sx += i % 320;
+      sy += (i / 320) | 0;
+    }
+    return n ? [sx / n + 0.5, sy / n + 0.5] : centreOf(faceCorners(f));
+  }
+
+  function note(program, parts) {
+    const notes = figures[program].notes;
+    for (const [text, kind, face] of parts) {
+      const span = document.createElement('span');
+      span.className = kind;
+      span.textContent = text;
+      if (face !== undefined) span.dataset.face = String(face);
+      notes.append(span, ' ');
     }
   }
 
+  // Each face numbered where it shows; marked, the faces turned towards you that a face turned
+  // away, filled later, painted over: what makes facecube look inside out.
+  function drawOrder() {
+    const { marks, labels } = figures.facecube;
+    const kept = numbers.faces.map((face) => face.kept);
+    const wrong = [], hidden = [];
+    for (let f = 0; f < faceCount; f++) {
+      const under = paintedOverBy(f).filter((g) => kept[f] && !kept[g]);
+      if (under.length) {
+        shape(marks, 'polygon', { points: outline(faceCorners(f)), class: 'face painted-over' });
+        wrong.push(`${f} under ${under.join(' and ')}`);
+      }
+      const kind = under.length ? 'face painted-over' : kept[f] ? 'face' : 'face back';
+      const text = under.length ? `${f}: under ${under.join(', ')}` : kept[f] ? `${f}` : `${f}: turned away`;
+      if (numbers.fill[f].showing[0] === 0) {
+        hidden.push([`${text}, hidden entirely;`, kind.replace('face ', ''), f]);
+        continue;
+      }
+      const [x, y] = whereShown('facecube', f);
+      label(labels, x, y, text, kind).dataset.face = String(f);
+    }
+    note('facecube', [['Filled 0 to 5 in turn.', 'note'], ...hidden,
+      [wrong.length ? `Turned towards you but painted over by a face turned away: ${wrong.join('; ')}.`
+        : 'No face turned towards you is painted over by one turned away at this angle.', 'note painted-over']]);
+  }
+
+  // The faces kept, with their first three corners' winding, clockwise; the ones skipped are
+  // outlined, and said beneath, since nothing of them shows.
   function drawFacing() {
     const { marks, labels } = figures.cullcube;
+    const skipped = [];
     for (let f = 0; f < faceCount; f++) {
       const face = numbers.faces[f];
       const corners = faceCorners(f);
       if (face.kept) {
-        shape(marks, 'polyline', { points: outline(corners.slice(0, 3)), class: 'winding', 'marker-end': 'url(#arrow)' });
+        shape(marks, 'polyline', { points: outline(corners.slice(0, 3)), class: 'winding', 'marker-end': 'url(#arrow-cullcube)' });
+        const [x, y] = whereShown('cullcube', f);
+        label(labels, x, y, `${f}: ${signed(face.normal)} kept`, 'face kept').dataset.face = String(f);
       } else {
         shape(marks, 'polygon', { points: outline(corners), class: 'face skipped' });
+        skipped.push([`${f}: ${signed(face.normal)} skipped`, 'skipped', f]);
       }
-      const [x, y] = centreOf(corners);
-      const node = label(labels, x, y, `${f}: ${signed(face.normal)} ${face.kept ? 'kept' : 'skipped'}`,
-        face.kept ? 'face kept' : 'face skipped');
-      node.dataset.face = String(f);
     }
+    note('cullcube', [['Turned away (dashed), not filled:', 'note'], ...skipped]);
   }
 
   function drawLensBox(program) {
@@ -406,10 +448,10 @@
     shape(figures[program].marks, 'rect', { x, y, width: lensColumns, height: lensRows, class: 'lens-box' });
   }
 
-  function arrowMarker(svg) {
+  function arrowMarker(svg, program) {
     const defs = shape(svg, 'defs', {});
     const marker = shape(defs, 'marker', {
-      id: 'arrow', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse',
+      id: `arrow-${program}`, viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 5, markerHeight: 5, orient: 'auto-start-reverse',
       markerUnits: 'userSpaceOnUse',
     });
     shape(marker, 'path', { d: 'M0,1 L10,5 L0,9 z', class: 'arrow-head' });
@@ -417,11 +459,11 @@
 
   function drawOverlays() {
     for (const program of programs) {
-      const { marks, labels } = figures[program];
+      const { marks, labels, notes } = figures[program];
       marks.replaceChildren();
       labels.replaceChildren();
-      if (program === 'wirecube') arrowMarker(marks);
-      if (program === 'cullcube') arrowMarker(marks);
+      notes.replaceChildren();
+      if (program !== 'facecube') arrowMarker(marks, program);
     }
     for (const box of overlayBoxes) box.checked = view.overlays.has(box.value);
     faceChoice.value = String(view.face);

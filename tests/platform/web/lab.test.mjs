@@ -219,9 +219,20 @@ describe('numbers', () => {
         assert.equal(row[6].startsWith('fills'), expected.faces[g].kept);
         assert.equal(Number(row[7]), expected.fill[g].showing[1]);
       });
-      const facingLabels = await page.$$eval('figure[data-program=cullcube] .label[data-face]', (ls) => ls.map((l) => l.textContent));
+      // Kept faces labelled where they show, skipped ones said beneath the picture.
+      const facingLabels = await page.$$eval('figure[data-program=cullcube] [data-face]', (ls) =>
+        ls.map((l) => [Number(l.dataset.face), l.textContent, l.classList.contains('label')]).sort((p, q) => p[0] - q[0]));
       const signed = (n) => (n > 0 ? `+${n}` : n < 0 ? `\u2212${-n}` : '0');
-      assert.deepEqual(facingLabels, expected.faces.map((x, g) => `${g}: ${signed(x.normal)} ${x.kept ? 'kept' : 'skipped'}`));
+      assert.deepEqual(facingLabels, expected.faces.map((x, g) => [g, `${g}: ${signed(x.normal)} ${x.kept ? 'kept' : 'skipped'}`, x.kept]));
+      // facecube's faces turned towards you that a face turned away painted over.
+      // Each where it shows, or said beneath the picture when it shows nowhere.
+      const orderLabels = await page.$$eval('figure[data-program=facecube] [data-face]', (ls) =>
+        ls.map((l) => [Number(l.dataset.face), l.textContent]).sort((p, q) => p[0] - q[0]));
+      assert.deepEqual(orderLabels, expected.faces.map((x, g) => {
+        const under = expected.fill.map((h, k) => (k > g && h.took[g] > 0 && x.kept && !expected.faces[k].kept ? k : -1)).filter((k) => k >= 0);
+        const said = under.length ? `${g}: under ${under.join(', ')}` : x.kept ? `${g}` : `${g}: turned away`;
+        return [g, expected.fill[g].showing[0] ? said : `${said}, hidden entirely;`];
+      }));
       assert.deepEqual(errors, []);
     });
   }
