@@ -122,11 +122,12 @@
 
   let addressWritten = 0;
   let addressTimer = 0;
-  // Browsers refuse a page that rewrites its address dozens of times a second: while playing
-  // it follows the view twice a second, and at once whenever the view stops.
-  function followAddress(now) {
+  // Browsers refuse a page that rewrites its address dozens of times a second: changes that
+  // come that often (the frames while playing, the magnifier following the mouse) are followed
+  // twice a second, the last of them always; any other at once.
+  function followAddress(frequent) {
     clearTimeout(addressTimer);
-    const wait = view.playing && now ? addressWritten + addressEveryMs - performance.now() : 0;
+    const wait = frequent ? addressWritten + addressEveryMs - performance.now() : 0;
     if (wait > 0) {
       addressTimer = setTimeout(followAddress, wait);
       return;
@@ -148,7 +149,7 @@
     playButton.setAttribute('aria-pressed', String(!view.playing));
     root.dataset.angle = String(view.angle);
     root.dataset.state = view.playing ? 'playing' : 'paused';
-    followAddress(true);
+    followAddress(view.playing);
   }
 
   const wrap = (a) => ((a % turn) + turn) % turn;
@@ -257,12 +258,19 @@
     return { x: Math.min(319, Math.max(0, x)), y: Math.min(199, Math.max(0, y)) };
   }
 
+  // Only the magnifier and its boxes are drawn again: the mouse moves it at every event.
   function moveLens(at) {
     view.lens = at;
-    if (painter) {
-      drawOverlays();
-      followAddress(true);
+    if (!painter) return;
+    if (numbers) {
+      for (const program of programs) {
+        figures[program].marks.querySelector('.lens-box')?.remove();
+        drawLensBox(program);
+        drawLens(program);
+      }
     }
+    showLensAt();
+    followAddress(true);
   }
 
   for (const program of programs) {
@@ -588,12 +596,15 @@
     return p;
   }
 
+  function showLensAt() {
+    const at = view.lens.y * 320 + view.lens.x;
+    el('lens-at').textContent = `(${view.lens.x}, ${view.lens.y}), byte ${view.lens.y}·320 + ${view.lens.x} = ${at} of the frame` +
+      (frames.wirecube ? `: palette index ${programs.map((p) => `${frames[p][at]} in ${p}`).join(', ')}` : '');
+  }
+
   function drawPanel() {
     panel.replaceChildren();
-    const lens = el('lens-at');
-    const at = view.lens.y * 320 + view.lens.x;
-    lens.textContent = `(${view.lens.x}, ${view.lens.y}), byte ${view.lens.y}·320 + ${view.lens.x} = ${at} of the frame` +
-      (frames.wirecube ? `: palette index ${programs.map((p) => `${frames[p][at]} in ${p}`).join(', ')}` : '');
+    showLensAt();
     if (!numbers) return;
     const a = view.angle;
     if (view.overlays.has('numbers')) {

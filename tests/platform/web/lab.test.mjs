@@ -330,6 +330,20 @@ describe('controls', { concurrency: true }, () => {
     await close();
   });
 
+  test('the mouse moves the magnifier over any picture; the address keeps up with it', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=45&paused=1&overlay=magnifier`);
+    await shownAngle(page, 45, 'paused');
+    const picture = await page.locator('#facecube').boundingBox();
+    const at = (x, y) => [picture.x + picture.width * ((x + 0.5) / 320), picture.y + picture.height * ((y + 0.5) / 200)];
+    // Many moves, the way a mouse gives them; the address ends at the last.
+    for (let x = 100; x <= 200; x += 2) await page.mouse.move(...at(x, 120));
+    await page.waitForFunction(() => /lens=200,120$/.test(location.search));
+    assert.match(await page.textContent('#lens-at'), /^\(200, 120\), byte 120·320 \+ 200 = 38600 /);
+    assert.equal(await page.getAttribute('html', 'data-state'), 'paused', 'moving is not a click');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test('the address follows the view, and opening it gives the same view', async () => {
     const { page, errors, close } = await labPage(`${site.url}lab.html?angle=10&paused=1`);
     await shownAngle(page, 10, 'paused');
