@@ -246,6 +246,7 @@ INTEGER = {
     'imul r,r,i': (24, 20), 'imul r,m,i': (27, 20), 'imul r,r': (24, 28), 'imul r,m': (27, 28),
     'imul r': (24, 28), 'mul r': (24, 28), 'idiv r': (43, 43), 'div r': (38, 40),
     'cdq': (2, 3), 'cwd': (2, 3), 'cwde': (3, 3), 'cbw': (3, 3), 'sahf': (3, 2),
+    'stosb': (4, 5), 'stosw': (4, 5), 'stosd': (4, 5), 'movsb': (7, 7), 'movsd': (7, 7),
     'cld': (2, 2), 'nop': (3, 1), 'setcc r': (4, 4), 'setcc m': (5, 3), 'leave': (4, 5),
     'push r': (2, 1), 'push i': (2, 1), 'push m': (5, 4), 'pop r': (4, 1), 'pop m': (5, 6),
     'pushad': (18, 11), 'popad': (24, 9), 'pushf': (4, 4), 'popf': (5, 9),
@@ -321,7 +322,7 @@ def canonical(key):
 
 def kind(key):
     """The kind of an instruction: string, x87, port, integer."""
-    if key.startswith('rep '):
+    if key.startswith('rep ') or key.split(' ')[0] in ('stosb', 'stosw', 'stosd', 'movsb', 'movsd'):
         return 'string'
     c = canonical(key)
     if c == 'in':
@@ -427,14 +428,15 @@ def table(paths):
     out.append('| string instructions of the frame with the most DOSBox cycles | ' +
                ' | '.join(n for n, _ in programs) + ' |')
     out.append('| --- |' + ' --- |' * len(programs))
-    names = sorted({k for _, frames in programs for f in frames
-                    for k in summary(f) if k.startswith('rep ') and not k.endswith(' reps')})
+    names = sorted({k for _, frames in programs for f in frames for k in summary(f)
+                    if kind(k) == 'string' and not k.endswith(' reps')})
     for k in names:
         cells = []
         for _, frames in programs:
             f = max(frames, key=dosbox_cycles)
             s = summary(f)
-            cells.append('%s, %s repetitions' % (group(s[k]), group(s[k + ' reps'])))
+            cells.append('%s, %s repetitions' % (group(s[k]), group(s[k + ' reps']))
+                         if k.startswith('rep ') else group(s[k]))
         out.append('| `%s` | %s |' % (k, ' | '.join(cells)))
     # Where the clocks go, in the frame with the most DOSBox cycles.
     out.append('')
