@@ -259,17 +259,27 @@ std::string per_second(double units_per_ns, const char* unit_) {
 // Said under the table when a frame's work misses its target: what was measured to go beyond
 // the prescribed work, and what was tried against it.
 const char* const tried_on_frame_work =
-    "Frame work beyond the prescribed work: the matrices and the transformation, the line's "
-    "error term, and for the filled cubes the edge walk, whose serial double addition (about 4 "
-    "cycles a row, some 960 rows a frame for facecube, 420 for cullcube) is the algorithm's own. "
-    "Tried, each byte-identical over 720 frames and measured in interleaved runs: the line's "
-    "frame address held in a register (kept: 3.63 -> 3.52 us a wirecube frame); the error "
-    "term's step through a mask instead of a jump (4.05 us against 3.5: dropped); the row fill "
-    "by 16-byte stores instead of the library's block fill, and by fixed runs of overlapping "
-    "stores (6.4 and 7.8 us against 6.1-6.4 a facecube frame: dropped, the fill is bound by its "
-    "stores); each edge's rows kept and replayed for the face that shares it (6.4-6.7 us "
-    "against 6.2-6.7: within the noise, dropped); the span bounds read once (within the noise, "
-    "dropped). The edge walk's row test in integers is kept (facecube 6.45-6.74 -> 5.96-6.43 us).";
+    "Frame work beyond the prescribed work: the matrices and the transformation (some 140 ns a "
+    "frame, most of it the latency of five products in a row, each rounded before the next), "
+    "the lines' walks and their starts, and for the filled cubes the edge walks (some 470 rows "
+    "of two sides a frame for facecube, 210 for cullcube) with a few wrong guesses at the "
+    "vertices of each face where an edge ends. Kept, each byte-identical on every golden frame "
+    "and measured faster in interleaved runs (whole processes in alternating pairs, and these "
+    "rounds): an outline of two sides walked one row of each side at a time instead of one edge "
+    "after the other (whole facecube -18 %, cullcube -10 %); the two sides storing their x as "
+    "they come, the fill putting the ends in order (-2 to -3 %); the fill counting without sign "
+    "(-1 to -2 %); mult_matrice widening each factor once, two elements of a row at a time (-2 to "
+    "-3 %); transformation widening the matrix once (its share 64 -> 50 ns); wirecube's edges "
+    "drawn two at a time by walks without jumps, the test's outcome a mask (its ratio here 1.56 "
+    "-> 1.33, whole -7 %), the error term carried as its distance below the threshold (-4.5 %). "
+    "Tried and dropped, not faster in these rounds nor in whole processes: the line's two walks "
+    "as one loop with the signs as masks (faster alone, not in the frame); the lines' starts "
+    "without jumps; the order of the two sides decided at the top instead of at the fill; the "
+    "test of two sides without early exits (slower); the identity and the rotations built whole "
+    "(no change); one line at a time without jumps (slower: four operations a pixel in a row). "
+    "Earlier: the row fill by 16-byte stores or by fixed runs of overlapping stores instead of "
+    "the library's block fill (slower, the fill is bound by its stores); each edge's rows kept and "
+    "replayed for the face that shares it (within the noise).";
 
 FrameWork measure_in_process() {
     record();
