@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "display/virtuel.h"
@@ -124,10 +124,15 @@ int prescribed_mode(int argc, char** argv) {
     int p =
         int(std::find(std::begin(programs), std::end(programs), program) - std::begin(programs));
     if (p == 3 || frames < 0) return 2;
-    auto start = std::chrono::steady_clock::now();
+    // The processor time of the gathering, as the benchmark times the whole process.
+    auto processor_seconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    double start = processor_seconds();
     const Prescribed& w = prescribed(p);
-    double preparation =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double preparation = processor_seconds() - start;
     int angle = 0;
     for (long i = 0; i < frames; i++) {
         replay(w, angle, memory_of_its_own);

@@ -34,7 +34,7 @@ void replay(const Prescribed& w, int angle, std::uint8_t* destination);
 
 // --prescribed PROGRAM FRAMES: replays PROGRAM's prescribed work for FRAMES frames, the angle
 // turning as in the program, presented to memory of the process's own; prints "preparation S"
-// on standard output, the seconds spent gathering the work before the first frame.
+// on standard output, the processor seconds spent gathering the work before the first frame.
 int prescribed_mode(int argc, char** argv);
 
 } // namespace bench

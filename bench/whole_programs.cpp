@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sched.h>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -143,14 +144,30 @@ void unpaced(const FrameWork& f) {
 
 // The programs run whole against their prescribed work replayed by a process of its own, the two
 // run one after the other in each round, in alternating order, so that both see the same machine;
-// the ratio is the median of the rounds' ratios. The replay's process gathers its work first,
-// drawing a turn as the program would: that time, which it reports, is left out.
+// the ratio is the median of the rounds' ratios. Each round's two runs are held to the processor
+// this benchmark is on, and timed by the processor time they take, so that another program on
+// the machine, or a slower processor, weighs on both alike. The replay's process gathers its work
+// first, drawing a turn as the program would: that time, which it reports, is left out.
 constexpr int rounds_whole = 7;
+
+// Runs f with this process, and so the processes it starts, held to the processor it is on.
+template <typename F> void on_one_processor(F f) {
+    cpu_set_t all, one;
+    int here = sched_getcpu();
+    bool held = here >= 0 && sched_getaffinity(0, sizeof all, &all) == 0;
+    if (held) {
+        CPU_ZERO(&one);
+        CPU_SET(here, &one);
+        held = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    f();
+    if (held) sched_setaffinity(0, sizeof all, &all);
+}
 
 void against_prescribed() {
     section("Whole programs against their prescribed work, unpaced (CUBES_REFRESH=0), headless, " +
-            digits(frames_unpaced, 6) + " frames, median of " + std::to_string(rounds_whole) +
-            " rounds of one run of each, in turn");
+            digits(frames_unpaced, 6) + " frames, processor time, median of " +
+            std::to_string(rounds_whole) + " rounds of one run of each, in turn");
     for (int p = 0; p < 3; p++) {
         auto program =
             support::launch(programs[p], {{"CUBES_DISPLAY", "none"},
@@ -162,21 +179,23 @@ void against_prescribed() {
         std::string failure;
         for (int r = 0; r < rounds_whole && failure.empty(); r++) {
             double w = 0, f = 0;
-            for (int k = 0; k < 2; k++) {
-                if ((k + r) % 2 == 0) {
-                    auto run = support::run(program);
-                    if (run.exit_status != 0)
-                        failure = programs[p] + std::string(": exit status ") +
-                                  std::to_string(run.exit_status);
-                    w = run.seconds;
-                } else {
-                    auto run = support::run(replay);
-                    double gathering = value(run.output, "preparation");
-                    if (run.exit_status != 0 || gathering < 0)
-                        failure = "the replay: exit status " + std::to_string(run.exit_status);
-                    f = run.seconds - gathering;
+            on_one_processor([&] {
+                for (int k = 0; k < 2; k++) {
+                    if ((k + r) % 2 == 0) {
+                        auto run = support::run(program);
+                        if (run.exit_status != 0)
+                            failure = programs[p] + std::string(": exit status ") +
+                                      std::to_string(run.exit_status);
+                        w = run.cpu;
+                    } else {
+                        auto run = support::run(replay);
+                        double gathering = value(run.output, "preparation");
+                        if (run.exit_status != 0 || gathering < 0)
+                            failure = "the replay: exit status " + std::to_string(run.exit_status);
+                        f = run.cpu - gathering;
+                    }
                 }
-            }
+            });
             whole.push_back(w / frames_unpaced * 1e9);
             prescribed.push_back(f / frames_unpaced * 1e9);
             ratios.push_back(w / f);
