@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <span>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -32,6 +33,17 @@ std::string upper(std::string s) {
     return s;
 }
 
+struct Case {
+    const char* frames; // nullptr: unset
+    const char* record; // nullptr: unset
+    int errorlevel;
+};
+
+// The text each case's run finds on the screen it starts from.
+std::string before_case(std::size_t i) {
+    return "before case " + std::to_string(i);
+}
+
 class DosBoxTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -47,6 +59,30 @@ class DosBoxTest : public testing::Test {
         commands.push_back("RUN.BAT");
         ASSERT_TRUE(box.start(x, drive, commands, machine));
         ASSERT_TRUE(box.wait(seconds)) << "DOSBox still running after " << seconds << " s";
+    }
+    // Runs CULLCUBE once a case in one DOSBox, each from a screen cleared but for its
+    // before_case line, with the case's settings (an unset one set empty); then checks each
+    // ended with the case's errorlevel in text mode, and hands its screen to check.
+    void run_cases(const std::string& drive, std::span<const Case> cases,
+                   const std::function<void(std::size_t, const Case&, const dos_test::Screen&)>& check) {
+        std::string batch;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            batch += "CLS\r\nECHO " + before_case(i) + "\r\n";
+            batch += std::string("SET CUBES_FRAMES=") + (c.frames ? c.frames : "") + "\r\n";
+            batch += std::string("SET CUBES_RECORD=") + (c.record ? c.record : "") + "\r\n";
+            batch += dos_test::run_keeping_errorlevel("CULLCUBE", "CASE" + std::to_string(i));
+        }
+        run_batch(drive, batch, 60);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(before_case(i) + ": CUBES_FRAMES=" + (c.frames ? c.frames : "") +
+                         " CUBES_RECORD=" + (c.record ? c.record : ""));
+            Outcome o = dos_test::outcome(drive, "CASE" + std::to_string(i));
+            EXPECT_EQ(o.errorlevel, c.errorlevel);
+            EXPECT_EQ(o.screen.mode, 0x03);
+            check(i, c, o.screen);
+        }
     }
     support::XServer x;
 };
@@ -74,12 +110,6 @@ TEST_F(DosBoxTest, RecordsTheTurnLinuxRecords) {
         EXPECT_EQ(dos_test::golden_difference(p, seen), "");
     }
 }
-
-struct Case {
-    const char* frames; // nullptr: unset
-    const char* record; // nullptr: unset
-    int errorlevel;
-};
 
 // What the settings parser says of a case on DOS: the line the program must print, or "" for
 // none.
@@ -116,31 +146,15 @@ TEST_F(DosBoxTest, BadSettingSaysItsLineBeforeTheScreenChanges) {
         {"1", "C:\\TURN.PNG", 2}, {nullptr, "RAW", 2}, {"0", "C:\\EMPTY.RAW", 0},
     };
     std::string drive = dos_test::fresh_drive("c");
-    std::string batch;
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        batch += "CLS\r\nECHO before case " + std::to_string(i) + "\r\n";
-        batch += std::string("SET CUBES_FRAMES=") + (c.frames ? c.frames : "") + "\r\n";
-        batch += std::string("SET CUBES_RECORD=") + (c.record ? c.record : "") + "\r\n";
-        batch += dos_test::run_keeping_errorlevel("CULLCUBE", "CASE" + std::to_string(i));
-    }
-    run_batch(drive, batch, 60);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE("case " + std::to_string(i));
-        Outcome o = dos_test::outcome(drive, "CASE" + std::to_string(i));
-        EXPECT_EQ(o.errorlevel, c.errorlevel);
-        EXPECT_EQ(o.screen.mode, 0x03);
+    run_cases(drive, cases, [](std::size_t i, const Case& c, const dos_test::Screen& screen) {
         std::string line = expected_line(c);
-        std::string before = "before case " + std::to_string(i);
-        std::size_t at = o.screen.text.find(before);
         if (line.empty()) {
             // The program ran: the switch to mode 13h cleared the screen.
-            EXPECT_EQ(at, std::string::npos) << o.screen.text;
-            continue;
+            EXPECT_EQ(screen.text.find(before_case(i)), std::string::npos) << screen.text;
+            return;
         }
-        expect_line_after(o.screen, before, line);
-    }
+        expect_line_after(screen, before_case(i), line);
+    });
     EXPECT_EQ(support::read_file(drive + "/EMPTY.RAW").size(), 0u);
     EXPECT_TRUE(std::ifstream(drive + "/EMPTY.RAW").good());
 }
@@ -163,22 +177,7 @@ TEST_F(DosBoxTest, ANameDosCannotHoldIsRefusedAndALongValueKeepsItsCause) {
         {"1", long_record.c_str(), 2}, {"1", "C:\\MISSING\\T.RAW", 1},
     };
     std::string drive = dos_test::fresh_drive("c");
-    std::string batch;
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        batch += "CLS\r\nECHO before case " + std::to_string(i) + "\r\n";
-        batch += std::string("SET CUBES_FRAMES=") + (c.frames ? c.frames : "") + "\r\n";
-        batch += std::string("SET CUBES_RECORD=") + (c.record ? c.record : "") + "\r\n";
-        batch += dos_test::run_keeping_errorlevel("CULLCUBE", "NAME" + std::to_string(i));
-    }
-    run_batch(drive, batch, 60);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(std::string("case ") + std::to_string(i) + ": " +
-                     (c.record ? c.record : c.frames));
-        Outcome o = dos_test::outcome(drive, "NAME" + std::to_string(i));
-        EXPECT_EQ(o.errorlevel, c.errorlevel);
-        EXPECT_EQ(o.screen.mode, 0x03);
+    run_cases(drive, cases, [](std::size_t i, const Case& c, const dos_test::Screen& screen) {
         std::string line = c.errorlevel == 2
                                ? expected_line(c)
                                : "cullcube: C:\\MISSING\\T.RAW: cannot create: path not found";
@@ -191,8 +190,8 @@ TEST_F(DosBoxTest, ANameDosCannotHoldIsRefusedAndALongValueKeepsItsCause) {
                                               : "it takes a whole number of frames, 0 or more";
         ASSERT_GE(line.size(), cause.size());
         EXPECT_EQ(line.substr(line.size() - cause.size()), cause);
-        expect_line_after(o.screen, "before case " + std::to_string(i), line);
-    }
+        expect_line_after(screen, before_case(i), line);
+    });
     // Nothing was recorded, under any name.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(drive)) {
         std::string name = upper(entry.path().filename().string());
@@ -216,7 +215,7 @@ TEST_F(DosBoxTest, TooLittleMemorySaysSoOnOneLine) {
     std::string drive = dos_test::fresh_drive("c");
     std::string batch = "SET CUBES_FRAMES=1\r\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        batch += "CLS\r\nECHO before case " + std::to_string(i) + "\r\n";
+        batch += "CLS\r\nECHO " + before_case(i) + "\r\n";
         batch += dos_test::run_keeping_errorlevel("SQUEEZE " + std::to_string(cases[i].kilobytes) +
                                                       " C:\\CULLCUBE.EXE",
                                                   "MEM" + std::to_string(i));
@@ -227,7 +226,7 @@ TEST_F(DosBoxTest, TooLittleMemorySaysSoOnOneLine) {
         Outcome o = dos_test::outcome(drive, "MEM" + std::to_string(i));
         EXPECT_EQ(o.errorlevel, cases[i].errorlevel);
         EXPECT_EQ(o.screen.mode, 0x03);
-        std::string before = "before case " + std::to_string(i);
+        std::string before = before_case(i);
         if (!*cases[i].line)
             EXPECT_EQ(o.screen.text.find(before), std::string::npos) << o.screen.text;
         else

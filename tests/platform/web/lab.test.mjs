@@ -32,57 +32,23 @@ before(async () => {
 
 after(tearDown);
 
-// In the page: each canvas read back into palette indices and fingerprinted. The default
-// palette gives some colours to several indices (black to 0, 16 and 248-255, white to 15 and
-// 31), so each colour is tried as each of its indices, one index a colour throughout the
-// picture, until the indices are one of the program's golden frames; without a match, the
-// fingerprint of the first try.
-function installReader({ palette: table, golden: frames }) {
-  const hex = (d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
-  const indicesOf = new Map();
-  const bytes = new Uint8Array(4), word = new Uint32Array(bytes.buffer);
-  for (let i = 0; i < 256; i++) {
-    bytes.set([table[3 * i], table[3 * i + 1], table[3 * i + 2], 255]);
-    if (!indicesOf.has(word[0])) indicesOf.set(word[0], []);
-    indicesOf.get(word[0]).push(i);
-  }
+// In the page: each canvas read back into palette indices (support.mjs's window.__indexDigest),
+// until they are one of the program's golden frames, and fingerprinted.
+function installFrames(frames) {
   const wanted = Object.fromEntries(Object.entries(frames).map(([p, d]) => [p, new Set(d)]));
   async function frameOf(id) {
     const canvas = document.getElementById(id);
     const { width, height } = canvas;
     const pixels = new Uint32Array(canvas.getContext('2d').getImageData(0, 0, width, height).data.buffer);
-    const colourOf = new Uint8Array(pixels.length);
-    const colours = new Map();
-    for (let i = 0; i < pixels.length; i++) {
-      let c = colours.get(pixels[i]);
-      if (c === undefined) {
-        if (!indicesOf.has(pixels[i])) return { width, height, digest: '?' };
-        colours.set(pixels[i], (c = colours.size));
-      }
-      colourOf[i] = c;
-    }
-    const choices = Array.from(colours.keys(), (p) => indicesOf.get(p));
-    const chosen = choices.map(() => 0);
-    const indices = new Uint8Array(pixels.length);
-    let first = null;
-    for (;;) {
-      const index = chosen.map((k, c) => choices[c][k]);
-      for (let i = 0; i < pixels.length; i++) indices[i] = index[colourOf[i]];
-      const digest = hex(await crypto.subtle.digest('SHA-256', indices));
-      if (wanted[id].has(digest)) return { width, height, digest };
-      first ??= digest;
-      let c = 0;
-      while (c < chosen.length && ++chosen[c] === choices[c].length) chosen[c++] = 0;
-      if (c === chosen.length) return { width, height, digest: first };
-    }
+    return { width, height, digest: await window.__indexDigest(pixels, wanted[id]) };
   }
   window.__frames = async () => Object.fromEntries(
     await Promise.all(['wirecube', 'facecube', 'cullcube'].map(async (id) => [id, await frameOf(id)])));
 }
 
 async function labPage(url, options = {}) {
-  const tab = await openPage(browser, null, options);
-  await tab.page.addInitScript(installReader, { palette: Array.from(palette), golden });
+  const tab = await openPage(browser, null, { palette, ...options });
+  await tab.page.addInitScript(installFrames, golden);
   if (url) await tab.page.goto(url);
   return tab;
 }

@@ -23,43 +23,21 @@ before(async () => {
 after(tearDown);
 
 // In the page, all at once: each canvas's pixels, and the index's angle; then each canvas read
-// back into palette indices, each colour tried as each index the default palette gives it, until
-// they are one of its program's golden frames: the angles of those frames (-1: none).
+// back into palette indices (support.mjs's window.__indexDigest, on pages opened with the
+// palette) until they are one of its program's golden frames: the angles of those frames (-1:
+// none).
 async function goldenAngles(page, canvases) {
-  return page.evaluate(async ({ canvases, table, golden }) => {
+  return page.evaluate(async ({ canvases, golden }) => {
     const pictures = canvases.map(([selector]) => new Uint32Array(
       document.querySelector(selector).getContext('2d').getImageData(0, 0, 320, 200).data.buffer));
     const angle = document.getElementById('live')?.dataset.angle;
-    const hex = (d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
-    const indicesOf = new Map();
-    const bytes = new Uint8Array(4), word = new Uint32Array(bytes.buffer);
-    for (let i = 0; i < 256; i++) {
-      bytes.set([table[3 * i], table[3 * i + 1], table[3 * i + 2], 255]);
-      if (!indicesOf.has(word[0])) indicesOf.set(word[0], []);
-      indicesOf.get(word[0]).push(i);
-    }
-    async function find(pixels, frames) {
-      const colours = new Map(), colourOf = new Uint8Array(pixels.length);
-      for (let i = 0; i < pixels.length; i++) {
-        if (!colours.has(pixels[i])) colours.set(pixels[i], colours.size);
-        colourOf[i] = colours.get(pixels[i]);
-      }
-      const choices = Array.from(colours.keys(), (p) => indicesOf.get(p) ?? [-1]);
-      const chosen = choices.map(() => 0), indices = new Uint8Array(pixels.length);
-      for (;;) {
-        const index = chosen.map((k, c) => choices[c][k]);
-        for (let i = 0; i < pixels.length; i++) indices[i] = index[colourOf[i]];
-        const at = frames.indexOf(hex(await crypto.subtle.digest('SHA-256', indices)));
-        if (at >= 0) return at;
-        let c = 0;
-        while (c < chosen.length && ++chosen[c] === choices[c].length) chosen[c++] = 0;
-        if (c === chosen.length) return -1;
-      }
-    }
     const found = [];
-    for (let k = 0; k < canvases.length; k++) found.push(await find(pictures[k], golden[canvases[k][1]]));
+    for (let k = 0; k < canvases.length; k++) {
+      const frames = golden[canvases[k][1]];
+      found.push(frames.indexOf(await window.__indexDigest(pictures[k], new Set(frames))));
+    }
     return { angle: angle === undefined ? null : Number(angle), found };
-  }, { canvases, table: Array.from(palette), golden });
+  }, { canvases, golden });
 }
 
 async function goldenAngle(page, selector, program) {
@@ -68,7 +46,7 @@ async function goldenAngle(page, selector, program) {
 
 describe('the index', () => {
   test('runs the three programs live, says what the site is, and links the lab and the walkthrough', async () => {
-    const { page, errors, close } = await openPage(browser, site.url);
+    const { page, errors, close } = await openPage(browser, site.url, { palette });
     await page.waitForFunction(() => document.getElementById('live').dataset.angle !== undefined);
     const seen = new Set();
     for (let look = 0; look < 3; look++) {
@@ -91,7 +69,7 @@ describe('the index', () => {
   });
 
   test('with less motion asked for, frame 30 stands still', async () => {
-    const { page, errors, close } = await openPage(browser, site.url, { reducedMotion: 'reduce' });
+    const { page, errors, close } = await openPage(browser, site.url, { palette, reducedMotion: 'reduce' });
     await page.waitForFunction(() => document.getElementById('live').dataset.angle === '30');
     await page.waitForTimeout(300);
     assert.equal(await page.getAttribute('#live', 'data-angle'), '30');
@@ -106,7 +84,7 @@ describe('a program page', { concurrency: true }, () => {
   for (const program of programs) {
     test(`${program}: says what it shows, links its stage, the lab at the frame on its screen, and its source`, async () => {
       const frames = 400;
-      const { page, errors, close } = await openPage(browser, `${site.url}${program}.html?frames=${frames}&refresh=0`);
+      const { page, errors, close } = await openPage(browser, `${site.url}${program}.html?frames=${frames}&refresh=0`, { palette });
       await page.waitForFunction(() => document.documentElement.dataset.state === 'ended');
       assert.ok((await page.textContent('.about')).length > 30, 'a line on what it shows');
       assert.equal(await page.getAttribute('#explain', 'href'), `how-a-frame-is-made.html#${stages[program]}`);

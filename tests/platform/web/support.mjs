@@ -154,30 +154,26 @@ export function goldenDigests(program) {
   return digests;
 }
 
-// Every putImageData on the page is followed by a read of the whole canvas, fingerprinted: the
-// pictures as painted, in order, with the time of each. The times of data-state changes too.
-//
-// Given the palette (768 bytes), each picture is also read back into palette indices and that
-// fingerprinted. The default palette gives some colours to several indices (black to 0, 16 and
-// 248-255; white to 15 and 31), so the picture's colours are tried as each of their indices in
-// turn, one index a colour throughout the picture, until the indices have one of the golden
-// digests given: then those indices are a golden frame, and its colours are what the canvas
-// shows. Without a match, the digest of the first try; '?' for a colour in no entry.
-function watchPainting({ palette, golden, paints }) {
+// In the page: window.__indexDigest(pixels, wanted), a picture (a canvas's pixels, one RGBA
+// word each) read back into palette indices and fingerprinted. The default palette gives some
+// colours to several indices (black to 0, 16 and 248-255; white to 15 and 31), so the picture's
+// colours are tried as each of their indices in turn, one index a colour throughout the picture,
+// until the indices have one of the digests wanted (a Set of golden digests): then those indices
+// are a golden frame, and its colours are what the canvas shows. Without a match, the digest of
+// the first try; '?' for a colour in no entry.
+function indexReader(palette) {
   const hex = (d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
   const indicesOf = new Map(); // canvas pixel -> the palette indices that show it, lowest first
-  if (palette) {
-    const bytes = new Uint8Array(4), word = new Uint32Array(bytes.buffer);
-    for (let i = 0; i < 256; i++) {
-      bytes.set([palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255]);
-      if (!indicesOf.has(word[0])) indicesOf.set(word[0], []);
-      indicesOf.get(word[0]).push(i);
-    }
+  const bytes = new Uint8Array(4), word = new Uint32Array(bytes.buffer);
+  for (let i = 0; i < 256; i++) {
+    bytes.set([palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255]);
+    if (!indicesOf.has(word[0])) indicesOf.set(word[0], []);
+    indicesOf.get(word[0]).push(i);
   }
-  const wanted = new Set(golden || []);
+  // A bound on the tries for a picture whose colours are no frame's, should the palette have
+  // more shared colours than the default one (whose pictures take at most 20).
   const mostTries = 4096;
-  async function indexHash(rgba) {
-    const pixels = new Uint32Array(rgba.buffer);
+  window.__indexDigest = async (pixels, wanted) => {
     const colourOf = new Uint8Array(pixels.length); // the pixel's colour, numbered as first seen
     const colours = new Map();
     for (let i = 0; i < pixels.length; i++) {
@@ -203,7 +199,16 @@ function watchPainting({ palette, golden, paints }) {
       if (c === chosen.length) break;
     }
     return first;
-  }
+  };
+}
+
+// Every putImageData on the page is followed by a read of the whole canvas, fingerprinted: the
+// pictures as painted, in order, with the time of each. The times of data-state changes too.
+// Given the golden digests, each picture is also read back into palette indices
+// (window.__indexDigest) and matched to them.
+function watchPainting({ golden, paints }) {
+  const hex = (d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
+  const wanted = golden && new Set(golden);
   const painted = [];
   const put = CanvasRenderingContext2D.prototype.putImageData;
   if (paints) CanvasRenderingContext2D.prototype.putImageData = function (...args) {
@@ -211,7 +216,8 @@ function watchPainting({ palette, golden, paints }) {
     const { width, height } = this.canvas;
     const at = performance.now();
     const rgba = this.getImageData(0, 0, width, height).data;
-    painted.push(Promise.all([crypto.subtle.digest('SHA-256', rgba), palette ? indexHash(rgba) : null])
+    const indices = wanted && window.__indexDigest(new Uint32Array(rgba.buffer), wanted);
+    painted.push(Promise.all([crypto.subtle.digest('SHA-256', rgba), indices])
       .then(([d, indices]) => ({ at, hash: hex(d), indices })));
   };
   window.__painted = () => Promise.all(painted);
@@ -237,15 +243,16 @@ function watchPainting({ palette, golden, paints }) {
 }
 
 // A page of its own, going to url when one is given (goto again for more: a new page costs a
-// new renderer), its pictures read back into indices of palette when one is given, matched to
-// golden digests when given; with paints false, its pictures are not read back at all (the
-// reading costs the page's thread time that a fast schedule cannot spare). errors gathers what
-// the page threw.
+// new renderer). Given a palette, the page can read its pictures back into its indices
+// (window.__indexDigest); given golden digests as well, every picture painted is read back and
+// matched to them. With paints false, the paintings are not watched at all (the reading costs
+// the page's thread time that a fast schedule cannot spare). errors gathers what the page threw.
 export async function openPage(browser, url,
   { palette = null, golden = null, paints = true, ...options } = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
   const page = await context.newPage();
-  await page.addInitScript(watchPainting, { palette: palette && Array.from(palette), golden, paints });
+  if (palette) await page.addInitScript(indexReader, Array.from(palette));
+  await page.addInitScript(watchPainting, { golden: palette && golden, paints });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   if (url) await page.goto(url);
