@@ -95,7 +95,8 @@ shown() {
     if tmux -S "$socket" capture-pane -p 2>/dev/null | grep -q "$1"; then return 0; fi
     sleep 0.1
   done
-  echo "count-dos.sh: the debugger never showed '$1'" >&2
+  echo "count-dos.sh: the debugger never showed '$1'; its screen:" >&2
+  tmux -S "$socket" capture-pane -p >&2 || echo "(the debugger had ended)" >&2
   return 1
 }
 shown 'TYPE HELP'
