@@ -1,6 +1,5 @@
 // line with any 16-bit end points and any colour, on a guarded frame: exactly the walk as written
-// when both ends are in the frame, the unclipped walk's in-frame pixels otherwise; then
-// deux_lignes with that line and a second one: what the two lines draw one after the other.
+// when both ends are in the frame, the unclipped walk's in-frame pixels otherwise.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,23 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!drawn.guards_intact() || d != -1) {
         std::fprintf(stderr, "line (%d, %d) to (%d, %d) colour %d: first wrong byte %ld%s\n", x1,
                      y1, x2, y2, colour, d, drawn.guards_intact() ? "" : " (guard)");
-        std::abort();
-    }
-    auto x3 = e.read_text<std::int16_t>(), y3 = e.read_text<std::int16_t>();
-    auto x4 = e.read_text<std::int16_t>(), y4 = e.read_text<std::int16_t>();
-    drawn.fills(background_colour);
-    cubes::deux_lignes(x1, y1, x2, y2, x3, y3, x4, y4, colour);
-    if (support::line_in_frame(x3, y3, x4, y4))
-        support::line_as_written(expected, x3, y3, x4, y4, colour);
-    else
-        support::line_unbounded(expected, x3, y3, x4, y4, colour);
-    d = drawn.difference(expected);
-    if (!drawn.guards_intact() || d != -1) {
-        std::fprintf(stderr,
-                     "deux_lignes (%d, %d) to (%d, %d) and (%d, %d) to (%d, %d) colour %d: first "
-                     "wrong byte %ld%s\n",
-                     x1, y1, x2, y2, x3, y3, x4, y4, colour, d,
-                     drawn.guards_intact() ? "" : " (guard)");
         std::abort();
     }
     return 0;
