@@ -88,44 +88,48 @@ void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
 
 namespace {
 
-// One line made ready for a walk without jumps: the address of its next pixel, its steps along
-// and across, its shorter and longer differences, the pixels it has left, and its error term,
-// carried as its distance below the walk's threshold, which is negative exactly when line's walk
-// jumps. After each pixel that distance loses the shorter difference; where it is negative, it
-// gains back the longer one and the address steps across as well, both through the distance's
-// sign taken as a mask.
+// One line made ready for a walk without jumps: the byte its next pixel goes to, its error term,
+// and, for the walk along its longer axis, the step along it, the step across, the shorter and
+// the longer difference and the threshold the error term is tested against, as line's walk has
+// them; and the pixels it has left.
 struct _trait {
-    std::uint8_t* pixel;
-    int ecart;
+    int offset;
+    int deviation;
     int pas, travers;
-    int petit, grand;
+    int petit, grand, seuil;
     int longueur;
 };
 
-// As line sets out, its first pixel's address taken in the frame once.
+// As line sets out: walked along x when xdiff > ydiff, the error term past its threshold when
+// deviation + ydiff > xdiff, that is deviation > xdiff - ydiff; else along y, past it when
+// deviation + xdiff > 0.
 void prepare_trait(int x1, int y1, int x2, int y2, _trait& t) {
     int xdiff = x2 - x1, ydiff = y2 - y1;
     int x_chan = xdiff < 0 ? -1 : 1, y_chan = ydiff < 0 ? -320 : 320;
     if (xdiff < 0) xdiff = -xdiff;
     if (ydiff < 0) ydiff = -ydiff;
-    t.pixel = virtuel + (y1 << 8) + (y1 << 6) + x1;
-    if (xdiff > ydiff) { // along x: the walk jumps when deviation + ydiff > xdiff
+    t.offset = (y1 << 8) + (y1 << 6) + x1;
+    t.deviation = 0;
+    if (xdiff > ydiff) {
         t.pas = x_chan, t.travers = y_chan, t.petit = ydiff, t.grand = xdiff;
-        t.ecart = xdiff - ydiff;
-    } else { // along y: when deviation + xdiff > 0
+        t.seuil = xdiff - ydiff;
+    } else {
         t.pas = y_chan, t.travers = x_chan, t.petit = xdiff, t.grand = ydiff;
-        t.ecart = -xdiff;
+        t.seuil = -xdiff;
     }
     t.longueur = t.grand + 1;
 }
 
-// The rest of a line's walk, one pixel after the other.
-void parcourt_trait(_trait t, int n, std::uint8_t coul) {
-    for (; n > 0; n--) {
-        *t.pixel = coul;
-        int saut = t.ecart >> 31;
-        t.ecart = t.ecart - t.petit + (t.grand & saut);
-        t.pixel = t.pixel + t.pas + (t.travers & saut);
+// The rest of a line's walk, one pixel after the other. Where line's walk jumps on its test, the
+// test's outcome is taken as a mask, all ones past the threshold: the error term then gives back
+// the longer difference and the offset steps across as well.
+void parcourt_trait(const _trait& t, int n, std::uint8_t* image, std::uint8_t coul) {
+    int offset = t.offset, deviation = t.deviation;
+    for (int i = 0; i < n; i++) {
+        image[offset] = coul;
+        int saut = (t.seuil - deviation) >> 31;
+        deviation = deviation + t.petit - (t.grand & saut);
+        offset = offset + t.pas + (t.travers & saut);
     }
 }
 
@@ -146,21 +150,22 @@ void deux_lignes(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
     _trait a, b;
     prepare_trait(x1, y1, x2, y2, a);
     prepare_trait(x3, y3, x4, y4, b);
+    std::uint8_t* const image = virtuel;
     int n = a.longueur < b.longueur ? a.longueur : b.longueur;
-    std::uint8_t *pa = a.pixel, *pb = b.pixel;
-    int ea = a.ecart, eb = b.ecart;
-    for (int i = n; i > 0; i--) {
-        *pa = coul;
-        *pb = coul;
-        int saut_a = ea >> 31, saut_b = eb >> 31;
-        ea = ea - a.petit + (a.grand & saut_a);
-        eb = eb - b.petit + (b.grand & saut_b);
-        pa = pa + a.pas + (a.travers & saut_a);
-        pb = pb + b.pas + (b.travers & saut_b);
+    int offset_a = a.offset, deviation_a = 0, offset_b = b.offset, deviation_b = 0;
+    for (int i = 0; i < n; i++) {
+        image[offset_a] = coul;
+        image[offset_b] = coul;
+        int saut_a = (a.seuil - deviation_a) >> 31;
+        int saut_b = (b.seuil - deviation_b) >> 31;
+        deviation_a = deviation_a + a.petit - (a.grand & saut_a);
+        deviation_b = deviation_b + b.petit - (b.grand & saut_b);
+        offset_a = offset_a + a.pas + (a.travers & saut_a);
+        offset_b = offset_b + b.pas + (b.travers & saut_b);
     }
-    a.pixel = pa, a.ecart = ea, b.pixel = pb, b.ecart = eb;
-    parcourt_trait(a, a.longueur - n, coul);
-    parcourt_trait(b, b.longueur - n, coul);
+    a.offset = offset_a, a.deviation = deviation_a, b.offset = offset_b, b.deviation = deviation_b;
+    parcourt_trait(a, a.longueur - n, image, coul);
+    parcourt_trait(b, b.longueur - n, image, coul);
 }
 
 } // namespace cubes
