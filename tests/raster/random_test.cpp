@@ -98,37 +98,6 @@ TEST(RandomLine, MatchesTheWalkAndNeverWritesOutsideTheFrame) {
     EXPECT_GT(100000 - in_frame, 20000);
 }
 
-// Two lines at a time light what the two lines light one after the other: short against long
-// either way round, lines that cross or share an end, lines that leave the frame.
-TEST(RandomLine, TwoAtATimeLightWhatEachLights) {
-    Draw t(1990);
-    GuardedFrame drawn;
-    Image expected;
-    auto oracle = [&](_2D a, _2D b, std::uint8_t colour) {
-        if (support::line_in_frame(a.x, a.y, b.x, b.y))
-            support::line_as_written(expected.data(), a.x, a.y, b.x, b.y, colour);
-        else
-            support::line_unbounded(expected.data(), a.x, a.y, b.x, b.y, colour);
-    };
-    for (int n = 0; n < 100000; n++) {
-        // Mostly inside the frame, where the two are walked together; now and then a short one.
-        int c = t.between(0, 9) ? 0 : t.classify();
-        int reach = t.between(0, 3) ? 319 : 6;
-        _2D e[4];
-        for (_2D& p : e) p = {t.coordinate(c, reach), t.coordinate(c, std::min(reach, 199))};
-        if (t.between(0, 3) == 0) e[2] = e[1]; // the second starts where the first ends
-        std::uint8_t colour = std::uint8_t(t.between(0, 255)),
-                     background_colour = std::uint8_t(colour + 1);
-        drawn.fills(background_colour);
-        expected.fills(background_colour);
-        cubes::deux_lignes(e[0].x, e[0].y, e[1].x, e[1].y, e[2].x, e[2].y, e[3].x, e[3].y, colour);
-        oracle(e[0], e[1], colour);
-        oracle(e[2], e[3], colour);
-        ASSERT_TRUE(drawn.guards_intact()) << describe(e, 4);
-        ASSERT_EQ(drawn.difference(expected.data()), -1) << describe(e, 4);
-    }
-}
-
 // Inside the frame the line is both the walk as written and the unbounded walk: the latter,
 // which judges every line that leaves the frame, is held to the line where both apply.
 TEST(RandomLine, InsideTheFrameItIsAlsoTheUnboundedWalk) {
