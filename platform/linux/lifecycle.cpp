@@ -69,9 +69,10 @@ void start() {
     std::string error;
     arm_signals(false);
     arm_crashes();
+    // The path as messages show it first: the progress line makes its room from it.
+    if (parts.settings.recording) parts.recording_shown = showable(parts.settings.recording);
     find_where_progress_goes();
     if (parts.settings.recording) {
-        parts.recording_shown = showable(parts.settings.recording);
         parts.recorder = make_recorder(parts.settings, error);
         if (!parts.recorder ||
             !parts.recorder->open(parts.settings.recording, parts.settings, error)) {
