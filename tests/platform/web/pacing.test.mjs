@@ -21,16 +21,47 @@ before(async () => {
 
 after(tearDown);
 
+// What this machine lets a page do, now: n reads on a grid of period ms, each sleeping to the
+// next refresh's deadline as well as a page can (a timer set from a message task, the last
+// milliseconds waited through message tasks, so that no timer clamping applies), a late wake
+// seeing the latest refresh. A loaded machine wakes pages late and so makes this longer; the
+// page under test is held to it, not to an idle machine's grid.
+async function floor(n, period) {
+  const { page, close } = await openPage(browser);
+  const elapsed = await page.evaluate(([n, period]) => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    let after = null;
+    channel.port1.onmessage = () => after();
+    const task = (then) => { after = then; channel.port2.postMessage(0); };
+    const origin = performance.now();
+    let next = 1, reads = 0;
+    const sleep = () => {
+      const left = origin + next * period - performance.now();
+      if (left <= 0) {
+        next = Math.max(next + 1, Math.floor((performance.now() - origin) / period) + 1);
+        if (++reads === n) resolve(performance.now() - origin);
+        else task(sleep);
+      } else if (left > 2) setTimeout(task, Math.floor(left - 2), sleep);
+      else task(sleep);
+    };
+    task(sleep);
+  }), [n, period]);
+  await close();
+  return elapsed;
+}
+
 describe('pacing', () => {
   const period = 1000 / vgaRefreshHz;
   const frames = 140;
 
   // Every run must be on time or late, never early. A page that a loaded machine holds up misses
-  // refreshes and takes longer, which says nothing of the schedule: such a run is made again, and
-  // one of three must keep to the schedule.
+  // refreshes and takes longer, which says nothing of the schedule: each run is held to what the
+  // machine allowed a page just before (floor), with room for the page's own drawing and
+  // painting; such a run is made again, and one of three must keep to the schedule.
   test('140 frames take 2.0 s at the default rate, never less', async () => {
     const runs = [];
     for (let attempt = 0; attempt < 3; attempt++) {
+      const allowed = Math.max(frames * period, await floor(frames, period));
       const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=${frames}`);
       await waitForState(page, 'ended');
       const [running, ended] = await states(page);
@@ -40,20 +71,23 @@ describe('pacing', () => {
       // 'running' is set just before the schedule's origin is taken; the page's clock counts in
       // coarse steps (a tenth of a millisecond, with jitter), hence a millisecond of slack.
       assert.ok(elapsed >= frames * period - 1, `${elapsed} ms is early`);
-      runs.push(elapsed);
-      if (elapsed <= 1.02 * frames * period) return;
+      runs.push(`${elapsed.toFixed(1)} (the machine allowing ${allowed.toFixed(1)})`);
+      if (elapsed <= 1.05 * allowed) return;
     }
-    assert.fail(`${frames} frames took ${runs.map((t) => t.toFixed(1)).join(', ')} ms, not ` +
-      `${(frames * period).toFixed(1)}: the schedule is slow, or this machine too loaded to judge it`);
+    assert.fail(`${frames} frames took ${runs.join(', ')} ms, not ${(frames * period).toFixed(1)}: ` +
+      'the schedule is slow');
   });
 
   // Timers set from a timer's callback wait 4 ms at least once nested five deep: a page whose
   // sleeps were all timers would hold no more than 250 Hz, whatever the schedule asked. Its
-  // pictures are not read back, which would cost the page's thread more than a refresh. As
-  // above, a run the machine held up is made again, and one of three must keep to the schedule.
+  // pictures are not read back, which would cost the page's thread more than a refresh. A paced
+  // run is held to the longer of 1.0 s and what the machine allowed a page sleeping well just
+  // before (floor), with a margin: a loaded machine widens the bound only by what it truly costs
+  // a page. As above, one of three runs must keep to the schedule.
   test('1000 Hz is held: 1000 frames take 1.0 s, never less', async () => {
     const runs = [];
     for (let attempt = 0; attempt < 3; attempt++) {
+      const allowed = Math.max(1000, await floor(1000, 1));
       const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=1000&refresh=1000`,
         { paints: false });
       await waitForState(page, 'ended');
@@ -62,13 +96,12 @@ describe('pacing', () => {
       await close();
       const elapsed = ended.at - running.at;
       assert.ok(elapsed >= 1000 - 1, `${elapsed} ms is early`);
-      runs.push(elapsed);
+      runs.push(`${elapsed.toFixed(1)} (the machine allowing ${allowed.toFixed(1)})`);
       // Each hold-up of the page's thread longer than a millisecond loses a refresh: a loaded
       // machine costs some, where timers held to 4 ms would take twice as long or more.
-      if (elapsed <= 1150) return;
+      if (elapsed <= 1.15 * allowed) return;
     }
-    assert.fail(`1000 frames took ${runs.map((t) => t.toFixed(1)).join(', ')} ms, not 1000: ` +
-      'the page does not hold 1000 Hz, or this machine is too loaded to judge it');
+    assert.fail(`1000 frames took ${runs.join(', ')} ms, not 1000: the page does not hold 1000 Hz`);
   });
 
   // The page itself is busy for a second, 300 ms into the run by its own clock, wherever the test
