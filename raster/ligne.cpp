@@ -58,29 +58,36 @@ void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
         x_chan = 1;
     }
 
-    // The frame's address is held for the whole walk: a byte stored through it could, for all
-    // the compiler knows, be the pointer itself, which it would then read again at every pixel.
-    std::uint8_t* const image = virtuel;
+    // The walk itself runs on the machine's own word and a pointer into the frame: with both end
+    // points inside the frame no value leaves 16 bits and the offset never wraps, so each pixel
+    // is the byte image[offset] the 16-bit walk reaches. The frame's address is read once: a byte
+    // stored through it could, for all the compiler knows, be the pointer itself. Along x the
+    // deviation is carried less xdiff (reste = deviation - xdiff), so that the row changes when
+    // it is above zero, as the deviation is above xdiff: one addition and its sign a pixel, as
+    // along y, where the deviation itself (ecart) is held to zero.
+    std::uint8_t* pixel = virtuel + offset;
     if (xdiff > ydiff) {
         longueur = std::int16_t(xdiff + 1);
-        for (std::int16_t i = 0; i < longueur; i++) {
-            image[offset] = coul;
-            offset = std::uint16_t(offset + x_chan);
-            deviation = std::int16_t(deviation + ydiff);
-            if (deviation > xdiff) {
-                deviation = std::int16_t(deviation - xdiff);
-                offset = std::uint16_t(offset + y_chan);
+        int reste = deviation - xdiff;
+        for (int n = longueur; n != 0; n--) {
+            *pixel = coul;
+            pixel += x_chan;
+            reste += ydiff;
+            if (reste > 0) [[unlikely]] {
+                reste -= xdiff;
+                pixel += y_chan;
             }
         }
     } else {
         longueur = std::int16_t(ydiff + 1);
-        for (std::int16_t i = 0; i < longueur; i++) {
-            image[offset] = coul;
-            offset = std::uint16_t(offset + y_chan);
-            deviation = std::int16_t(deviation + xdiff);
-            if (deviation > 0) {
-                deviation = std::int16_t(deviation - ydiff);
-                offset = std::uint16_t(offset + x_chan);
+        int ecart = deviation;
+        for (int n = longueur; n != 0; n--) {
+            *pixel = coul;
+            pixel += y_chan;
+            ecart += xdiff;
+            if (ecart > 0) [[unlikely]] {
+                ecart -= ydiff;
+                pixel += x_chan;
             }
         }
     }
