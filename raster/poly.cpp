@@ -212,13 +212,23 @@ void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::
     }
 }
 
+// The span table as every polygon starts it: each row 32000, -32000.
+struct Table {
+    TScan lignes[200];
+};
+constexpr Table vierge = [] {
+    Table t{};
+    for (TScan& s : t.lignes) s = {32000, -32000};
+    return t;
+}();
+
+// The whole table is reset for every polygon, whatever its height, by one block copy of the
+// reset rows: where each row's two stores would cost a loop of their own (four instructions a row
+// on a 386), the copy moves a doubleword a repetition.
 void reinitialise() {
     miny = 200;
     maxy = 0;
-    for (std::int16_t i = 0; i < 200; i++) {
-        scanline[i].gauche = 32000;
-        scanline[i].droite = -32000;
-    }
+    std::memcpy(scanline, vierge.lignes, sizeof scanline);
 }
 
 bool dans_bornes(const _2D* points, int n) {
