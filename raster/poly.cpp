@@ -174,31 +174,18 @@ bool deux_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t& haut, std::int
     return i == haut;
 }
 
-// Row y of a polygon in the frame filled from g up to, but not including, d. The rows and the
-// ends lie in 0..320 there; counted without sign they make a row's address without a widening.
-void remplit_rang(std::uint8_t* image, std::size_t y, std::size_t g, std::size_t d,
-                  std::uint8_t coul) {
-    if (d > g) std::memset(image + (y << 8) + (y << 6) + g, coul, d - g);
-}
-
-// The edge walk and the fill for a polygon of two sides in the frame. Each edge is walked from
-// its upper end down with its own additions, as scan walks it, so it records the same x on each
-// row; but the two sides are walked together, one row of each at a time, so that the additions
-// of one side need not wait for those of the other (the compiler may even make the two one).
-// Each row gets the two x that cross it, the smaller as gauche and the larger as droite: what
-// scan leaves there, as the reset values lie beyond every x in the frame. As no later edge
-// crosses a row once both sides have passed it, its span is then final, and the row is filled
-// at once, as the fill of the table would fill it, in the same order, top row first; the span
-// stays in the table.
-void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::int16_t bas,
-                    std::uint8_t coul) {
+// The edge walk for a polygon of two sides in the frame. Each edge is walked from its upper end
+// down with its own additions, as scan walks it, so it records the same x on each row; but the
+// two sides are walked together, one row of each at a time, so that the additions of one side
+// need not wait for those of the other (the compiler may even make the two one). Each row gets
+// the two x that cross it, side a's as gauche and side b's as droite, whichever is smaller: the
+// fill puts them in order. Then the row holds what scan leaves there, as the reset values lie
+// beyond every x in the frame.
+void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::int16_t bas) {
     std::int16_t y = l[haut].y;
     std::int16_t fin = l[bas].y;
     miny = std::uint16_t(y);
     maxy = std::uint16_t(fin);
-    // The frame's address is read once for the polygon: a byte stored could, for all the
-    // compiler knows, be the pointer itself.
-    std::uint8_t* const image = virtuel;
     std::int16_t ia = haut, ib = haut; // the upper ends of the edges in hand on each side
     _cote a = {0.0, 0.0, y}, b = {0.0, 0.0, y};
     while (y < fin) {
@@ -215,15 +202,8 @@ void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::
         std::int16_t jusque = a.bas < b.bas ? a.bas : b.bas;
         double xa = a.x, xb = b.x;
         for (; y < jusque; y++) {
-            std::int32_t g = std::int32_t(xa), d = std::int32_t(xb);
-            if (g > d) { // side b on the left
-                std::int32_t droite = g;
-                g = d;
-                d = droite;
-            }
-            scanline[y].gauche = g;
-            scanline[y].droite = d;
-            remplit_rang(image, std::size_t(y), std::size_t(g), std::size_t(d), coul);
+            scanline[y].gauche = std::int32_t(xa);
+            scanline[y].droite = std::int32_t(xb);
             xa = xa + a.Xinc;
             xb = xb + b.Xinc;
         }
@@ -290,23 +270,34 @@ void dessine_poly(_2D* listesommet, std::int16_t nbcotes, std::uint8_t coul) {
     std::int16_t haut, bas;
     if (deux_cotes(listesommet, nbcotes, haut, bas)) {
         if (listesommet[bas].y == listesommet[haut].y) return; // every point on one row
-        parcourt_cotes(listesommet, nbcotes, haut, bas, coul);
-        return;
-    }
-    _2D* ptrcour = listesommet;
-    _2D* ptrsuiv = listesommet + 1;
-    for (std::int16_t i = 1; i < nbcotes; i++) {
+        parcourt_cotes(listesommet, nbcotes, haut, bas);
+    } else {
+        _2D* ptrcour = listesommet;
+        _2D* ptrsuiv = listesommet + 1;
+        for (std::int16_t i = 1; i < nbcotes; i++) {
+            scan(ptrcour->x, ptrcour->y, ptrsuiv->x, ptrsuiv->y);
+            ptrcour++;
+            ptrsuiv++;
+        }
+        ptrsuiv = listesommet;
         scan(ptrcour->x, ptrcour->y, ptrsuiv->x, ptrsuiv->y);
-        ptrcour++;
-        ptrsuiv++;
     }
-    ptrsuiv = listesommet;
-    scan(ptrcour->x, ptrcour->y, ptrsuiv->x, ptrsuiv->y);
+    // The frame's address is read once for the polygon: a byte stored could, for all the
+    // compiler knows, be the pointer itself. The rows and their ends lie in 0..320 for a polygon
+    // in the frame; counted without sign they make a row's address without a widening each time.
     std::uint8_t* const image = virtuel;
     std::size_t fin = maxy;
-    for (std::size_t y = miny; y < fin; y++)
-        remplit_rang(image, y, std::size_t(scanline[y].gauche), std::size_t(scanline[y].droite),
-                     coul);
+    for (std::size_t y = miny; y < fin; y++) {
+        std::size_t g = std::size_t(scanline[y].gauche), d = std::size_t(scanline[y].droite);
+        if (g > d) { // the sides walked together, the right one listed first
+            scanline[y].gauche = std::int32_t(d);
+            scanline[y].droite = std::int32_t(g);
+            std::size_t droite = g;
+            g = d;
+            d = droite;
+        }
+        if (d > g) std::memset(image + (y << 8) + (y << 6) + g, coul, d - g);
+    }
 }
 
 } // namespace cubes
