@@ -190,12 +190,12 @@ void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::
     _cote a = {0.0, 0.0, y}, b = {0.0, 0.0, y};
     while (y < fin) {
         while (a.bas == y) {
-            std::int16_t j = suivant(ia, nbcotes);
+            std::int16_t j = precedent(ia, nbcotes);
             if (l[j].y > l[ia].y) prepare_cote(l[ia], l[j], a);
             ia = j;
         }
         while (b.bas == y) {
-            std::int16_t j = precedent(ib, nbcotes);
+            std::int16_t j = suivant(ib, nbcotes);
             if (l[j].y > l[ib].y) prepare_cote(l[ib], l[j], b);
             ib = j;
         }
