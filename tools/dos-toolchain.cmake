@@ -14,3 +14,7 @@ set(CMAKE_CXX_FLAGS_INIT "-march=i386 -mno-sse -mno-mmx -fno-pic -fno-exceptions
 -fno-rtti -fno-threadsafe-statics -fno-stack-protector -fno-asynchronous-unwind-tables -fomit-frame-pointer -nostdinc \
 -isystem ${cubes_dos_include}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -fuse-ld=lld -static-pie -Wl,-z,norelro -Wno-unused-command-line-argument")
+# Each source goes through assembly, where every conversion of a real to an integer is made to
+# load the program's two fixed x87 control words instead of computing one from the other.
+set(CMAKE_C_COMPILER_LAUNCHER python3 ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/control_words.py)
+set(CMAKE_CXX_COMPILER_LAUNCHER python3 ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/control_words.py)
