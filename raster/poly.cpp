@@ -203,8 +203,8 @@ void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::
         double xa = a.x, xb = b.x;
         for (; y < jusque; y++) {
             scanline[y].gauche = std::int32_t(xa);
-            scanline[y].droite = std::int32_t(xb);
             xa = xa + a.Xinc;
+            scanline[y].droite = std::int32_t(xb);
             xb = xb + b.Xinc;
         }
         a.x = xa;
@@ -289,14 +289,14 @@ void dessine_poly(_2D* listesommet, std::int16_t nbcotes, std::uint8_t coul) {
     std::size_t fin = maxy;
     for (std::size_t y = miny; y < fin; y++) {
         std::size_t g = std::size_t(scanline[y].gauche), d = std::size_t(scanline[y].droite);
-        if (g > d) { // the sides walked together, the right one listed first
+        std::uint8_t* rang = image + (y << 8) + (y << 6);
+        if (d > g) {
+            std::memset(rang + g, coul, d - g);
+        } else if (g > d) { // the sides walked together, the right one listed first
             scanline[y].gauche = std::int32_t(d);
             scanline[y].droite = std::int32_t(g);
-            std::size_t droite = g;
-            g = d;
-            d = droite;
+            std::memset(rang + d, coul, g - d);
         }
-        if (d > g) std::memset(image + (y << 8) + (y << 6) + g, coul, d - g);
     }
 }
 
