@@ -10,7 +10,9 @@ never changes after the start-up (027Fh: exceptions masked, double precision, ro
 nearest), so the saved word is always 027Fh and the computed one always 0E7Fh: each conversion
 here loads those two, cubes_x87_truncating and cubes_x87_nearest (platform/dos/start.cpp),
 around the same store. Nothing else in the program may load a control word; a file that does, or
-a conversion in a form this does not know, stops the build.
+a conversion in a form this does not know, stops the build. Then, where the code only moves the
+integer from the conversion's slot through a register to where it keeps it, the store goes there
+directly (store_directly), when that register is set anew before anything reads it.
 
     control_words.py COMPILER ARGS...     compile as COMPILER ARGS would (the launcher)
     control_words.py rewrite IN.s OUT.s   the rewriting alone
@@ -44,6 +46,9 @@ def instruction(line):
     text = line.split('#', 1)[0].strip()
     if not text or text.endswith(':') or text.startswith('.'):
         return None
+    # A prefix written before its instruction (rep;stosl) names it.
+    if text.startswith('rep'):
+        text = text.replace(';', ' ', 1)
     parts = text.split(None, 1)
     operands = [o.strip() for o in parts[1].split(',')] if len(parts) > 1 else []
     # An operand such as 4(%esp,%eax,8) holds commas of its own.
@@ -134,6 +139,86 @@ def rewrite(lines, name='<input>'):
     return out
 
 
+WRITES = re.compile(r'^(movl|movzwl|movzbl|movswl|movsbl|leal|popl)$')
+FLOW = re.compile(r'^(j[a-z]+|call[lq]?|ret[lq]?|loop[a-z]*)$')
+# Instructions that read or write general registers they do not name.
+IMPLICIT = re.compile(r'^(rep\w*|stos\w*|movs[bwl]?|lods\w*|scas\w*|cmps[bwl]|cltd|cwtl|cbtw|cwtd|'
+                      r'sahf|lahf|xlat\w*|jecxz|jcxz|mul[bwl]?|div[bwl]?|idiv[bwl]?|cpuid|rdtsc|'
+                      r'enter\w*|leave\w*|xchg\w*|cmpxchg\w*|pusha\w*|popa\w*|int|into|iret\w*|'
+                      r'in[bwl]?|out[bwl]?|ins\w*|outs\w*)$')
+
+
+def dead_after(lines, j, register, labels=None, seen=None):
+    """Whether the register's value is dead from line j on, along every path: the next
+    instruction that names it sets it whole from other values. Jumps to the function's own
+    labels are followed; a call, a return or any other way out counts as a read."""
+    if labels is None:
+        labels = {l.split(':', 1)[0].strip(): k for k, l in enumerate(lines)
+                  if re.match(r'^\.L\w+:', l)}
+        seen = set()
+    while j < len(lines):
+        if j in seen:
+            return True  # round a loop that neither reads nor sets it
+        seen.add(j)
+        line = lines[j]
+        ins = instruction(line)
+        j += 1
+        if not ins:
+            continue
+        if IMPLICIT.match(ins[0]) or (ins[0] == 'imull' and len(ins[1]) == 1):
+            return False
+        if uses(line, register):
+            sources = ins[1][:-1] if ins[1] else []
+            return (bool(ins[1]) and ins[1][-1] == register and
+                    ((WRITES.match(ins[0]) and not any(uses(o, register) for o in sources)) or
+                     (ins[0] == 'xorl' and ins[1] == [register, register])))
+        if FLOW.match(ins[0]):
+            if not ins[0].startswith('j') or len(ins[1]) != 1 or ins[1][0] not in labels:
+                return False
+            if not dead_after(lines, labels[ins[1][0]], register, labels, seen):
+                return False
+            if ins[0] == 'jmp':
+                return True
+    return False
+
+
+def function_around(lines, i):
+    """The lines of the function line i is in: from its label to its end label."""
+    start, end = 0, len(lines)
+    for j in range(i, -1, -1):
+        if re.match(r'^[A-Za-z_$][\w$.]*:', lines[j]):
+            start = j
+            break
+    for j in range(i, len(lines)):
+        if lines[j].startswith('.Lfunc_end'):
+            end = j
+            break
+    return start, end
+
+
+def store_directly(lines):
+    """Each conversion's integer stored where the code takes it, when the code only moves it
+    there through a register: fistl T, the nearest word, movl T, %R, movl %R, M become fistl M
+    and the nearest word, if T is the conversion's alone and %R is set anew before it is read."""
+    out = list(lines)
+    i = 0
+    while i + 3 < len(out):
+        a, b, c, d = (instruction(l) for l in out[i:i + 4])
+        if (a and a[0] in ('fistl', 'fistpl') and b == ('fldcw', [NEAREST]) and
+                c and c[0] == 'movl' and c[1][0] == a[1][0] and c[1][1].startswith('%e') and
+                d and d[0] == 'movl' and d[1][0] == c[1][1] and '(' in d[1][1] and
+                not uses(d[1][1], c[1][1])):
+            slot, register, target = a[1][0], c[1][1], d[1][1]
+            start, end = function_around(out, i)
+            mentions = sum(1 for l in out[start:end] if slot in l.split('#', 1)[0])
+            if mentions == 2 and dead_after(out, i + 4, register):
+                out[i:i + 4] = ['\t%s\t%s\n' % (a[0], target), out[i + 1]]
+                i += 2
+                continue
+        i += 1
+    return out
+
+
 def check(disassembly, addresses):
     """The rule in a linked image (its objdump -d, AT&T, and the addresses of the two words):
     every control word loaded is one of the two, the truncating one only for the stores of a
@@ -182,7 +267,7 @@ def compile_through_assembly(argv):
         with open(assembly) as f:
             lines = f.readlines()
         with open(assembly, 'w') as f:
-            f.writelines(rewrite(lines, argv[-1]))
+            f.writelines(store_directly(rewrite(lines, argv[-1])))
         target = [a for a in argv[1:] if a.startswith(('--target=', '-march='))]
         return subprocess.call([argv[0]] + target + ['-c', '-x', 'assembler', assembly,
                                                      '-o', out])
@@ -199,7 +284,7 @@ def main():
         with open(sys.argv[2]) as f:
             lines = f.readlines()
         try:
-            result = rewrite(lines, sys.argv[2])
+            result = store_directly(rewrite(lines, sys.argv[2]))
         except Refused as e:
             sys.stderr.write('control_words.py: %s\n' % e)
             return 1

@@ -88,6 +88,56 @@ class Rewrite(unittest.TestCase):
                     rewritten(text)
 
 
+# The edge walk's row after the rewriting: each side's integer stored in the span table through
+# a register.
+WALK = """\
+_ZN5cubes4walkEv:
+.LBB0_1:
+\tfldcw\tcubes_x87_truncating
+\tfxch\t%st(3)
+\tfistl\t112(%esp)
+\tfldcw\tcubes_x87_nearest
+\tmovl\t112(%esp), %ecx
+\tmovl\t%ecx, _ZN5cubes8scanlineE(,%edx,8)
+\tfadd\t%st(3), %st
+\tincl\t%edx
+\tcmpl\t%edx, %ebp
+\tjne\t.LBB0_1
+\tmovl\t$0, %ecx
+\tretl
+.Lfunc_end0:
+"""
+
+
+def stored(text):
+    return ''.join(control_words.store_directly(text.splitlines(True)))
+
+
+class StoreDirectly(unittest.TestCase):
+    def test_the_integer_goes_straight_to_where_the_code_puts_it(self):
+        out = stored(WALK)
+        self.assertIn('\tfistl\t_ZN5cubes8scanlineE(,%edx,8)\n\tfldcw\tcubes_x87_nearest\n'
+                      '\tfadd', out)
+        self.assertNotIn('112(%esp)', out)
+
+    def test_it_stays_when_the_register_or_the_slot_may_still_be_read(self):
+        cases = {
+            'the register read after the loop': WALK.replace('movl\t$0, %ecx', 'addl\t%ecx, %eax'),
+            'the register read round the loop': WALK.replace(
+                '.LBB0_1:\n', '.LBB0_1:\n\tmovl\t%ecx, 4(%esp)\n'),
+            'the register read by a string instruction': WALK.replace(
+                '\tincl\t%edx\n', '\trep;stosl\t%eax, %es:(%edi)\n\tincl\t%edx\n'),
+            'the register read by a call': WALK.replace('\tincl\t%edx\n',
+                                                        '\tcalll\tsomething\n\tincl\t%edx\n'),
+            'the slot read again': WALK.replace('movl\t$0, %ecx', 'movl\t112(%esp), %ecx'),
+            'the address made from the register': WALK.replace(
+                '%ecx, _ZN5cubes8scanlineE(,%edx,8)', '%ecx, _ZN5cubes8scanlineE(,%ecx,8)'),
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                self.assertEqual(stored(text), text)
+
+
 def disassembly(body):
     """An objdump -d listing whose lines are the given instructions."""
     return ''.join('    %x:\t90 \t%s\n' % (0x100 + i, line) for i, line in enumerate(body))
