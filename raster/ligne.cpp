@@ -58,13 +58,13 @@ void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
         x_chan = 1;
     }
 
-    // The walk itself runs on the machine's own word and a pointer into the frame: with both end
-    // points inside the frame no value leaves 16 bits and the offset never wraps, so each pixel
-    // is the byte image[offset] the 16-bit walk reaches. The frame's address is read once: a byte
-    // stored through it could, for all the compiler knows, be the pointer itself. Along x the
-    // deviation is carried less xdiff (reste = deviation - xdiff), so that the row changes when
-    // it is above zero, as the deviation is above xdiff: one addition and its sign a pixel, as
-    // along y, where the deviation itself (ecart) is held to zero.
+    // The walk itself runs on the machine's own word, with the pixel's address in the frame for
+    // its offset: with both end points inside the frame no value leaves 16 bits and the offset
+    // never wraps, so each byte written is the one the 16-bit walk reaches. The frame's address is
+    // read once: a byte stored through it could, for all the compiler knows, be the pointer
+    // itself. Along x the deviation is carried less xdiff (reste = deviation - xdiff), so that the
+    // row changes when it is above zero, as the deviation is above xdiff: one addition and its
+    // sign a pixel, as along y, where the deviation itself (ecart) is held to zero.
     std::uint8_t* pixel = virtuel + offset;
     if (xdiff > ydiff) {
         longueur = std::int16_t(xdiff + 1);

@@ -180,7 +180,9 @@ bool deux_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t& haut, std::int
 // need not wait for those of the other (the compiler may even make the two one). Each row gets
 // the two x that cross it, side a's as gauche and side b's as droite, whichever is smaller: the
 // fill puts them in order. Then the row holds what scan leaves there, as the reset values lie
-// beyond every x in the frame.
+// beyond every x in the frame. Side a follows the outline backwards from the top: on the faces a
+// cube shows, which all turn the same way on the screen, it is the left side, and the fill finds
+// their spans in order.
 void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::int16_t bas) {
     std::int16_t y = l[haut].y;
     std::int16_t fin = l[bas].y;
