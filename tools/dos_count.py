@@ -487,7 +487,8 @@ def table(paths):
             ms = worst / (mhz * 1000.0)
             held = [b for b, mb in BUSES if ms + FRAME_BYTES / (mb * 1000.0) <= REFRESH_MS]
             cells.append('%.1f ms + present: %s' % (
-                ms, 'holds 70 Hz with a ' + held[0].split(' (')[0] if held
+                ms, 'holds 70 Hz with %s %s' % ('an' if held[0][0] in 'AEIOUaeiou' else 'a',
+                                                held[0].split(' (')[0]) if held
                 else 'misses 70 Hz with any card'))
         out.append('| %s | %s |' % (machine, ' | '.join(cells)))
     out.append('')
