@@ -215,11 +215,11 @@ void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::
 }
 
 // The span table as every polygon starts it: each row 32000, -32000.
-struct Table {
+struct _table {
     TScan lignes[200];
 };
-constexpr Table vierge = [] {
-    Table t{};
+constexpr _table vierge = [] {
+    _table t{};
     for (TScan& s : t.lignes) s = {32000, -32000};
     return t;
 }();
