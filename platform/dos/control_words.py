@@ -5,7 +5,7 @@ assembled into the object CMake asked for.
 
 clang's x87 code truncates a real by saving the control word, computing a truncating word from
 it, loading that, storing the integer and loading the saved word back: seven instructions around
-the one store, at every conversion (some 1,100 a frame for facecube). The program's control word
+the one store, at every conversion (about 1,000 a frame for facecube). The program's control word
 never changes after the start-up (027Fh: exceptions masked, double precision, rounding to
 nearest), so the saved word is always 027Fh and the computed one always 0E7Fh: each conversion
 here loads those two, cubes_x87_truncating and cubes_x87_nearest (platform/dos/start.cpp),
@@ -84,7 +84,11 @@ def prologue(lines, i):
     found, register = [], None
     j = i + 1
     while j < len(lines) and j < i + 16 and len(found) < 4:
+        if lines[j].split('#', 1)[0].strip().endswith(':'):
+            return None  # a way in from elsewhere
         ins = instruction(lines[j])
+        if ins and FLOW.match(ins[0]):
+            return None
         if ins:
             step = len(found)
             if step == 0 and ins[0] == 'movzwl' and ins[1][0] == slot:
@@ -126,9 +130,11 @@ def rewrite(lines, name='<input>'):
                 saved = None
                 i += 1
                 continue
-            if is_x87(ins[0]) and not BETWEEN.match(ins[0]):
+            if (is_x87(ins[0]) and not BETWEEN.match(ins[0])) or FLOW.match(ins[0]):
                 raise Refused('%s: %s comes between a conversion\'s control words' %
                               (name, lines[i].strip()))
+        elif saved is not None and lines[i].split('#', 1)[0].strip().endswith(':'):
+            raise Refused('%s: a label comes between a conversion\'s control words' % name)
         elif ins and CONTROL.match(ins[0]):
             raise Refused('%s: %s changes the x87 control word in a way this build does not '
                           'know' % (name, lines[i].strip()))

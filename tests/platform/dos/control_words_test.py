@@ -81,6 +81,12 @@ class Rewrite(unittest.TestCase):
             'an environment loaded': '\tfldenv\t(%esp)\n',
             'the saved word never loaded back': CONVERSION.replace('\tfldcw\t28(%esp)\n', ''),
             'another mask': CONVERSION.replace('$3072', '$1024'),
+            'a jump while truncating': CONVERSION.replace('\tfxch\t%st(1)\n',
+                                                          '\tjne\t.LBB0_2\n'),
+            'a way in while truncating': CONVERSION.replace('\tfxch\t%st(1)\n',
+                                                            '.LBB0_2:\n\tfxch\t%st(1)\n'),
+            'a way in before the word is loaded': CONVERSION.replace(
+                '\tmovw\t%ax, 42(%esp)\n', '.LBB0_2:\n\tmovw\t%ax, 42(%esp)\n'),
         }
         for name, text in cases.items():
             with self.subTest(name):
