@@ -343,4 +343,22 @@ TEST(SolidFaces, AFaceWithAMissingVertexIsSkipped) {
     }
 }
 
+// The vertices a face may name are those the count gives, within the record: a count beyond the
+// record admits no index beyond it, and a count of none or below admits none.
+TEST(SolidFaces, TheVertexCountBoundsTheIndicesWithinTheRecord) {
+    struct Case {
+        std::int16_t nbsommet, index; // index: face 2's third corner (10 as built)
+        int faces_drawn;
+    } cases[] = {{32767, 100, 5}, {32767, -32768, 5}, {101, 100, 5}, {32767, 10, 6},
+                 {-5, 10, 0},     {-32768, 10, 0},    {0, 10, 0}};
+    for (const Case& c : cases) {
+        auto o = six_squares(6);
+        o->nbsommet = c.nbsommet;
+        o->poly[2].c = c.index;
+        GuardedFrame frame;
+        cubes::facecube::dessine_objet(o.get());
+        EXPECT_EQ(frame.count_others(0), 100 * c.faces_drawn) << c.nbsommet << " " << c.index;
+    }
+}
+
 } // namespace
