@@ -11,8 +11,8 @@ set(CMAKE_CXX_COMPILER_TARGET i386-unknown-none-elf)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 get_filename_component(cubes_dos_include ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/include ABSOLUTE)
 set(CMAKE_CXX_FLAGS_INIT "-march=i386 -mno-sse -mno-mmx -fno-pic -fno-exceptions \
--fno-rtti -fno-threadsafe-statics -fno-stack-protector -fno-asynchronous-unwind-tables -fomit-frame-pointer -nostdinc \
--isystem ${cubes_dos_include}")
+-fno-rtti -fno-threadsafe-statics -fno-stack-protector -fno-asynchronous-unwind-tables \
+-fomit-frame-pointer -nostdinc -isystem ${cubes_dos_include}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -fuse-ld=lld -static-pie -Wl,-z,norelro -Wno-unused-command-line-argument")
 # Each source goes through assembly, where every conversion of a real to an integer is made to
 # load the program's two fixed x87 control words instead of computing one from the other.
