@@ -62,6 +62,10 @@ def instruction(line):
     return parts[0], joined
 
 
+def is_label(line):
+    return line.split('#', 1)[0].strip().endswith(':')
+
+
 def uses(line, register):
     """Whether the line names the 32-bit register or a part of it."""
     text = line.split('#', 1)[0]
@@ -84,7 +88,7 @@ def prologue(lines, i):
     found, register = [], None
     j = i + 1
     while j < len(lines) and j < i + 16 and len(found) < 4:
-        if lines[j].split('#', 1)[0].strip().endswith(':'):
+        if is_label(lines[j]):
             return None  # a way in from elsewhere
         ins = instruction(lines[j])
         if ins and FLOW.match(ins[0]):
@@ -133,7 +137,7 @@ def rewrite(lines, name='<input>'):
             if (is_x87(ins[0]) and not BETWEEN.match(ins[0])) or FLOW.match(ins[0]):
                 raise Refused('%s: %s comes between a conversion\'s control words' %
                               (name, lines[i].strip()))
-        elif saved is not None and lines[i].split('#', 1)[0].strip().endswith(':'):
+        elif saved is not None and is_label(lines[i]):
             raise Refused('%s: a label comes between a conversion\'s control words' % name)
         elif ins and CONTROL.match(ins[0]):
             raise Refused('%s: %s changes the x87 control word in a way this build does not '
