@@ -521,8 +521,11 @@ TEST(Unreplaceable, WhatStopsTheRenameOnlyAtTheEndLeavesTheWholeRecordingNamed) 
         l.seconds_limit = 30;
         bool changed = false;
         std::thread changing([&] {
-            // The temporary beside the file says the recording has begun.
-            support::wait_until([&] { return files(directory).size() == 3; });
+            // The temporary beside the file, with a whole frame in it, says the recording has
+            // begun: a keystroke before the first frame would leave nothing to keep.
+            support::wait_until([&] {
+                return files(directory).size() == 3 && support::raw_frames_recorded(path, 1);
+            });
             changed = c.change(path);
             int fd = open(keys.c_str(), O_WRONLY | O_APPEND);
             if (write(fd, "q", 1) != 1) changed = false;
