@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -39,17 +40,20 @@ void prepare() {
 
 void matrix_of(std::int16_t angle) { matrice_objet(matrice, angle); }
 
-// A turn of the program's frame work, as the frame loop runs it between two retrace waits.
-template <typename Object> void frames_of_a_turn(void (*dessine_objet)(Object*)) {
+// Frames of the program's frame work from angle 0, as the frame loop runs them between two
+// retrace waits.
+template <typename Object> void frames_of(void (*dessine_objet)(Object*), long frames) {
     static Object cube;
     static bool loaded = (initialise_objet(&cube), true);
     (void)loaded;
-    for (std::int16_t angle = 0; angle < turn; angle++) {
+    std::int16_t angle = 0;
+    for (long i = 0; i < frames; i++) {
         efface_virtuel();
         matrix_of(angle);
         transformation(&cube, matrice);
         dessine_objet(&cube);
         affiche_virtuel();
+        if (++angle == turn) angle = 0;
     }
     benchmark::ClobberMemory();
 }
@@ -68,11 +72,13 @@ void prescribed_of_a_turn(int program) {
     for (int angle = 0; angle < turn; angle++) replay(w, angle, destination);
 }
 
-void program_of_a_turn(int program) {
-    if (program == 0) frames_of_a_turn(wirecube::dessine_objet);
-    if (program == 1) frames_of_a_turn(facecube::dessine_objet);
-    if (program == 2) frames_of_a_turn(cullcube::dessine_objet);
+void program_frames(int program, long frames) {
+    if (program == 0) frames_of(wirecube::dessine_objet, frames);
+    if (program == 1) frames_of(facecube::dessine_objet, frames);
+    if (program == 2) frames_of(cullcube::dessine_objet, frames);
 }
+
+void program_of_a_turn(int program) { program_frames(program, turn); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -295,7 +301,7 @@ const char* const tried_on_frame_work =
     "block fill (slower, the fill is bound by its stores); each edge's rows kept and replayed for "
     "the face that shares it (within the noise).";
 
-FrameWork measure_in_process() {
+void measure_in_process() {
     record();
     int argc = 1;
     char name[] = "cubes_bench";
@@ -306,7 +312,6 @@ FrameWork measure_in_process() {
     benchmark::Shutdown();
 
     Interleaved m = measure_interleaved();
-    FrameWork f;
     double fill_and_copy = median(m.fill_and_copy);
     section("Frame work in-process: ns per frame over a turn of 360 angles, median of " +
             std::to_string(rounds) + " rounds of one turn of each, in turn");
@@ -316,8 +321,6 @@ FrameWork measure_in_process() {
     for (int i = 0; i < 3; i++) {
         double floor_p = median(m.prescribed[i]);
         double ns = median(m.frames[i]);
-        f.ns[i] = ns;
-        f.prescribed_ns[i] = floor_p;
         const Prescribed& w = prescribed(i);
         double resets = 0;
         for (int r : w.resets) resets += r;
@@ -341,7 +344,16 @@ FrameWork measure_in_process() {
         per_second(c.best_one("poly_large"), "px"));
     row("transformation, the cube over a turn",
         per_second(c.best_one("transformation"), " vertices"));
-    return f;
+}
+
+int frame_work_mode(int argc, char** argv) {
+    if (argc < 4) return 2;
+    int p = program_named(argv[2]);
+    long frames = std::atol(argv[3]);
+    if (p < 0 || frames < 0) return 2;
+    prepare();
+    program_frames(p, frames);
+    return 0;
 }
 
 } // namespace bench

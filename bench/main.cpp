@@ -3,8 +3,9 @@
 // Markdown (bench/run.sh keeps it as docs/benchmarks.md); a figure that misses its target says
 // so. The status: 0 when every figure was measured and met its target, 3 when every figure was
 // measured but some missed, 1 when a figure could not be measured (bench::finish).
-// Usage: cubes_bench [--missed FILE] [--waiting ... | --dos | --in-process]; with --missed, the
-// missed targets are appended to FILE, one a line, for bench/run.sh to list last.
+// Usage: cubes_bench [--missed FILE] [--dos | --in-process], or one of the measuring modes it runs
+// itself in (--waiting, --prescribed, --frame-work); with --missed, the missed targets are
+// appended to FILE, one a line, for bench/run.sh to list last.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         std::string mode = argv[1];
         if (mode == "--waiting") return bench::waiting_mode(argc, argv);
         if (mode == "--prescribed") return bench::prescribed_mode(argc, argv);
+        if (mode == "--frame-work") return bench::frame_work_mode(argc, argv);
         if (mode == "--dos") {
             forget_settings();
             bench::measure_dos_pacing();
@@ -80,8 +82,8 @@ int main(int argc, char** argv) {
     std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&t));
     std::fprintf(stderr, "cubes_bench: measuring (about two minutes)...\n");
 
-    bench::FrameWork f = bench::measure_in_process();
-    bench::measure_whole_programs(f);
+    bench::measure_in_process();
+    bench::measure_whole_programs();
     bench::measure_dos_pacing();
 
     std::printf(

@@ -119,11 +119,9 @@ void replay(const Prescribed& w, int angle, std::uint8_t* destination) {
 
 int prescribed_mode(int argc, char** argv) {
     if (argc < 4) return 2;
-    std::string program = argv[2];
+    int p = program_named(argv[2]);
     long frames = std::atol(argv[3]);
-    int p =
-        int(std::find(std::begin(programs), std::end(programs), program) - std::begin(programs));
-    if (p == 3 || frames < 0) return 2;
+    if (p < 0 || frames < 0) return 2;
     // The processor time of the gathering, as the benchmark times the whole process.
     auto processor_seconds = [] {
         timespec t{};

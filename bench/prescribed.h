@@ -5,12 +5,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace bench {
 
 inline constexpr int turn = 360;
 inline const char* const programs[] = {"wirecube", "facecube", "cullcube"};
+
+// The index of the program of that name in programs, or -1.
+inline int program_named(const std::string& name) {
+    for (int p = 0; p < 3; p++)
+        if (name == programs[p]) return p;
+    return -1;
+}
 
 struct Span {
     std::uint16_t offset, length;

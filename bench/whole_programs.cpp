@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "bench/in_process.h"
+#include "bench/prescribed.h"
 #include "bench/table.h"
 #include "platform/common/settings.h"
 #include "tests/support/run.h"
@@ -39,7 +41,6 @@ std::string scratch() {
 
 namespace {
 
-const char* const programs[] = {"wirecube", "facecube", "cullcube"};
 constexpr int frames_unpaced = 100000;
 constexpr double seconds_of_waiting = 5;
 constexpr int tmux_columns = 160, tmux_rows = 50;
@@ -74,13 +75,6 @@ std::string first_line(std::string s) {
     return s;
 }
 
-// Best of three: on a shared machine the others measure the neighbours too.
-template <typename F> double best_of_3(F f) {
-    double best = f();
-    for (int i = 0; i < 2; i++) best = std::min(best, f());
-    return best;
-}
-
 struct Input {
     const char* name;
     bool pipe;
@@ -98,57 +92,11 @@ support::Launch with_input(support::Launch l, const Input& in, const std::string
     return l;
 }
 
-const char* const tried_unpaced =
-    "Whole programs unpaced: the stand-in's own share of a run is about 0.6 % of its samples "
-    "(perf record, cullcube, 200,000 frames: the present's retrace read, the headless show, the "
-    "keyboard poll), with no system call a frame whatever standard input is; the keyboard poll "
-    "reads a flag that a thread sleeping in poll() (inotify for a file) raises. What is left of "
-    "a miss is the run-to-run spread of a shared machine between the in-process and the "
-    "whole-process measures, of the order of 10 to 20 % here.";
-
-const char* const tried_waiting =
-    "Paced CPU: sleeping alone costs some 30 us of CPU a wake-up on this machine, the "
-    "programs some 25 us more a frame, about the same for the three programs though their frame "
-    "work differs by 3 us warm: it is the clear and the present of 64,000 bytes each and the "
-    "code, all cold after 14 ms asleep, and not the stand-in, whose path from the wake-up to the "
-    "present is one clock read, the sleep and a virtual call to the display; perf shows no "
-    "stand-in function above 0.2 %. Left as it is: what remains is the frame's own work, cold.";
-
-void unpaced(const FrameWork& f) {
-    section("Whole programs, unpaced (CUBES_REFRESH=0), headless, " + digits(frames_unpaced, 6) +
-            " frames, best of 3");
-    std::string directory = scratch();
-    for (int p = 0; p < 3; p++)
-        for (const Input& in : inputs) {
-            auto l = with_input(
-                support::launch(programs[p], {{"CUBES_DISPLAY", "none"},
-                                              {"CUBES_REFRESH", "0"},
-                                              {"CUBES_FRAMES", std::to_string(frames_unpaced)}}),
-                in, directory);
-            int status = 0;
-            double s = best_of_3([&] {
-                auto r = support::run(l);
-                status = std::max(status, r.exit_status);
-                return r.seconds;
-            });
-            std::string figure = std::string(programs[p]) + ", standard input on " + in.name;
-            if (status != 0) {
-                not_measured(figure, "exit status " + std::to_string(status), "failed");
-                continue;
-            }
-            double ns = s / frames_unpaced * 1e9;
-            judged(figure, digits(ns) + " ns a frame", "its in-process frame work", ns / f.ns[p],
-                   1.1, tried_unpaced);
-        }
+support::Launch unpaced_run(const char* program) {
+    return support::launch(program, {{"CUBES_DISPLAY", "none"},
+                                     {"CUBES_REFRESH", "0"},
+                                     {"CUBES_FRAMES", std::to_string(frames_unpaced)}});
 }
-
-// The programs run whole against their prescribed work replayed by a process of its own, the two
-// run one after the other in each round, in alternating order, so that both see the same machine;
-// the ratio is the median of the rounds' ratios. Each round's two runs are held to the processor
-// this benchmark is on, and timed by the processor time they take, so that another program on
-// the machine, or a slower processor, weighs on both alike. The replay's process gathers its work
-// first, drawing a turn as the program would: that time, which it reports, is left out.
-constexpr int rounds_whole = 7;
 
 // Runs f with this process, and so the processes it starts, held to the processor it is on.
 template <typename F> void on_one_processor(F f) {
@@ -164,55 +112,131 @@ template <typename F> void on_one_processor(F f) {
     if (held) sched_setaffinity(0, sizeof all, &all);
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A whole program against the reference it is judged by, each a process run for the same
+// frames: the two run one after the other in each round, in alternating order, so that both see
+// the same machine, held to the processor this benchmark is on and timed by the processor time
+// they take, so that another program on the machine, or a slower processor, weighs on both alike.
+// What the reference reports as its "preparation" (seconds spent before its first frame) is left
+// out of its time. Medians of ns a frame, and of the rounds' ratios.
+struct Pair {
+    double program_ns = 0, reference_ns = 0, ratio = 0;
+    std::string failure; // empty when every run ended well
+};
+
+Pair in_turn(const support::Launch& program, const support::Launch& reference, int rounds) {
+    std::vector<double> whole, other, ratios;
+    Pair pair;
+    auto failed = [&](const char* who, const support::Result& run) {
+        if (pair.failure.empty())
+            pair.failure = std::string(who) + ": exit status " + std::to_string(run.exit_status);
+    };
+    for (int r = 0; r < rounds && pair.failure.empty(); r++) {
+        double w = 0, f = 0;
+        on_one_processor([&] {
+            for (int k = 0; k < 2; k++) {
+                if ((k + r) % 2 == 0) {
+                    auto run = support::run(program);
+                    if (run.exit_status != 0) failed(program.program.c_str(), run);
+                    w = run.cpu;
+                } else {
+                    auto run = support::run(reference);
+                    double preparation = value(run.output, "preparation", 0);
+                    if (run.exit_status != 0) failed("the reference", run);
+                    f = run.cpu - preparation;
+                }
+            }
+        });
+        whole.push_back(w / frames_unpaced * 1e9);
+        other.push_back(f / frames_unpaced * 1e9);
+        ratios.push_back(w / f);
+    }
+    if (pair.failure.empty()) {
+        pair.program_ns = median(whole);
+        pair.reference_ns = median(other);
+        pair.ratio = median(ratios);
+    }
+    return pair;
+}
+
+constexpr int rounds_whole = 7, rounds_unpaced = 5;
+
+support::Launch of_this_benchmark(std::vector<std::string> arguments) {
+    auto l = support::launch(itself());
+    l.arguments = std::move(arguments);
+    return l;
+}
+
+const std::string tried_unpaced =
+    "Whole programs unpaced: the stand-in's own share of a run is about 0.6 % of its samples "
+    "(perf record, cullcube, 200,000 frames: the present's retrace read, the headless show, the "
+    "keyboard poll), with no system call a frame whatever standard input is; the keyboard poll "
+    "reads a flag that a thread sleeping in poll() (inotify for a file) raises. The rest of a "
+    "whole run is its start-up (some 4 ms, against some 300 ms of frames) and the spread of the "
+    "rounds on a shared machine.";
+
+const char* const tried_waiting =
+    "Paced CPU: sleeping alone costs some 30 us of CPU a wake-up on this machine, the "
+    "programs some 25 us more a frame, about the same for the three programs though their frame "
+    "work differs by 3 us warm: it is the clear and the present of 64,000 bytes each and the "
+    "code, all cold after 14 ms asleep, and not the stand-in, whose path from the wake-up to the "
+    "present is one clock read, the sleep and a virtual call to the display; perf shows no "
+    "stand-in function above 0.2 %. Left as it is: what remains is the frame's own work, cold.";
+
+// The programs whole, stand-in and all, against the same frame work run by a process of this
+// benchmark's own, with each kind of standard input the keyboard poll may meet.
+void unpaced() {
+    section("Whole programs against their frame work, unpaced (CUBES_REFRESH=0), headless, " +
+            digits(frames_unpaced, 6) + " frames, processor time, median of " +
+            std::to_string(rounds_unpaced) + " rounds of one run of each, in turn");
+    std::string directory = scratch();
+    for (int p = 0; p < 3; p++) {
+        auto frame_work =
+            of_this_benchmark({"--frame-work", programs[p], std::to_string(frames_unpaced)});
+        bool reference_shown = false;
+        for (const Input& in : inputs) {
+            std::string figure = std::string(programs[p]) + ", standard input on " + in.name;
+            Pair m = in_turn(with_input(unpaced_run(programs[p]), in, directory), frame_work,
+                             rounds_unpaced);
+            if (!m.failure.empty()) {
+                not_measured(figure, m.failure, "failed");
+                continue;
+            }
+            if (!reference_shown)
+                row(std::string(programs[p]) + "'s frame work, run by a process of its own",
+                    digits(m.reference_ns) + " ns a frame");
+            reference_shown = true;
+            judged(figure, digits(m.program_ns) + " ns a frame",
+                   "its frame work, whole process; the rounds' median ratio", m.ratio, 1.1,
+                   tried_unpaced);
+        }
+    }
+}
+
+// The programs whole against their prescribed work replayed by a process of its own. The
+// replay's process gathers its work first, drawing a turn as the program would: that time, which
+// it reports, is left out.
 void against_prescribed() {
     section("Whole programs against their prescribed work, unpaced (CUBES_REFRESH=0), headless, " +
             digits(frames_unpaced, 6) + " frames, processor time, median of " +
             std::to_string(rounds_whole) + " rounds of one run of each, in turn");
     for (int p = 0; p < 3; p++) {
-        auto program =
-            support::launch(programs[p], {{"CUBES_DISPLAY", "none"},
-                                          {"CUBES_REFRESH", "0"},
-                                          {"CUBES_FRAMES", std::to_string(frames_unpaced)}});
-        auto replay = support::launch(itself());
-        replay.arguments = {"--prescribed", programs[p], std::to_string(frames_unpaced)};
-        std::vector<double> whole, prescribed, ratios;
-        std::string failure;
-        for (int r = 0; r < rounds_whole && failure.empty(); r++) {
-            double w = 0, f = 0;
-            on_one_processor([&] {
-                for (int k = 0; k < 2; k++) {
-                    if ((k + r) % 2 == 0) {
-                        auto run = support::run(program);
-                        if (run.exit_status != 0)
-                            failure = programs[p] + std::string(": exit status ") +
-                                      std::to_string(run.exit_status);
-                        w = run.cpu;
-                    } else {
-                        auto run = support::run(replay);
-                        double gathering = value(run.output, "preparation");
-                        if (run.exit_status != 0 || gathering < 0)
-                            failure = "the replay: exit status " + std::to_string(run.exit_status);
-                        f = run.cpu - gathering;
-                    }
-                }
-            });
-            whole.push_back(w / frames_unpaced * 1e9);
-            prescribed.push_back(f / frames_unpaced * 1e9);
-            ratios.push_back(w / f);
-        }
+        auto replay =
+            of_this_benchmark({"--prescribed", programs[p], std::to_string(frames_unpaced)});
+        Pair m = in_turn(unpaced_run(programs[p]), replay, rounds_whole);
         std::string figure = std::string(programs[p]) + ", whole process";
-        if (!failure.empty()) {
-            not_measured(figure, failure, "failed");
+        if (!m.failure.empty()) {
+            not_measured(figure, m.failure, "failed");
             continue;
         }
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
         row(std::string(programs[p]) + "'s prescribed work, replayed by a process of its own",
-            digits(median(prescribed)) + " ns a frame");
-        judged(figure, digits(median(whole)) + " ns a frame",
-               "its prescribed work, whole process; the rounds' median ratio", median(ratios), 1.25,
+            digits(m.reference_ns) + " ns a frame");
+        judged(figure, digits(m.program_ns) + " ns a frame",
+               "its prescribed work, whole process; the rounds' median ratio", m.ratio, 1.25,
                tried_on_frame_work);
     }
 }
@@ -435,9 +459,9 @@ void waiting() {
 
 } // namespace
 
-void measure_whole_programs(const FrameWork& in_process) {
+void measure_whole_programs() {
     against_prescribed();
-    unpaced(in_process);
+    unpaced();
     system_calls();
     startup();
     waiting();

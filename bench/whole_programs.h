@@ -4,11 +4,9 @@
 
 #include <string>
 
-#include "bench/in_process.h"
-
 namespace bench {
 
-void measure_whole_programs(const FrameWork& in_process);
+void measure_whole_programs();
 
 // A fresh directory for one measure's files; all of them go when the benchmark ends.
 std::string scratch();
