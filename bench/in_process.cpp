@@ -302,10 +302,9 @@ const char* const tried_on_frame_work =
     "650 to 700 Mpx/s, three operations a pixel in a row, and wirecube 1.36 -> 1.42); each walk "
     "in two copies, the row or column step laid out as the likely or the unlikely way by the "
     "slope (wirecube 1.28 -> 1.35, and on DOS its worst frame 42,572 -> 46,056 instructions). "
-    "Earlier: the "
-    "row fill by 16-byte stores or by fixed runs of overlapping stores instead of the library's "
-    "block fill (slower, the fill is bound by its stores); each edge's rows kept and replayed for "
-    "the face that shares it (within the noise).";
+    "Earlier: the row fill by 16-byte stores or by fixed runs of overlapping stores instead of "
+    "the library's block fill (slower, the fill is bound by its stores); each edge's rows kept "
+    "and replayed for the face that shares it (within the noise).";
 
 void measure_in_process() {
     record();

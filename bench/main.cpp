@@ -88,15 +88,16 @@ int main(int argc, char** argv) {
 
     std::printf(
         "# Benchmarks\n\n"
-        "The project's measured figures, written by `make bench`, which measures "
-        "everything below in one run (about two minutes), each figure against a reference "
-        "measured in the same run, so that the ratios hold on a noisy machine: each program's "
-        "frame work against the work its algorithms prescribe (the clear and the present, the "
-        "span table's resets, every pixel it writes, replayed as plain stores), whole processes "
-        "against the frame work, start-up against a trivial C program, waiting against sleeping "
-        "alone on the same 70 Hz grid. A figure that misses its target says so, and is listed again "
-        "at the end; `make bench` ends with status 0 when it measured every figure, and "
-        "`BENCH_STRICT=1 make bench` ends with status 1 when a target is missed. Benchmarks are not tests: nothing in `make test` times "
+        "The project's measured figures, written by `make bench`, which measures everything "
+        "below in one run (about two minutes), each figure against a reference measured in the "
+        "same run, so that the ratios hold on a noisy machine: each program's frame work against "
+        "the work its algorithms prescribe (the clear and the present, the span table's resets, "
+        "every pixel it writes, replayed as plain stores), whole processes against that work and "
+        "against the same frame work run by a process of its own, start-up against a trivial C "
+        "program, waiting against sleeping alone on the same 70 Hz grid. A figure that misses its "
+        "target says so, and is listed again at the end; `make bench` ends with status 0 when it "
+        "measured every figure, and `BENCH_STRICT=1 make bench` ends with status 1 when a target "
+        "is missed. Benchmarks are not tests: nothing in `make test` times "
         "anything.\n\nMeasured %s on %u cores, %s.\n\n",
         date, std::thread::hardware_concurrency(), cpu_model().c_str());
     bench::print();
