@@ -420,18 +420,21 @@ void waiting() {
     const double period = 1 / pc::vga_refresh;
     section("Waiting at " + digits(pc::vga_refresh, 5) + " Hz for " +
             digits(seconds_of_waiting, 1) + " s (the programs' frame loop on the stand-in)");
-    double floor_cpu = 0;
-    Waiting s = wait_on(Place::none, "sleep");
-    if (s.ok) {
-        floor_cpu = value(s.text, "cpu") / value(s.text, "wall");
-        row("sleeping alone on the refresh grid: CPU per wall second",
-            digits(floor_cpu * 100, 2) + " % of a core", "", "1.00x");
-    } else {
-        not_measured("sleeping alone on the refresh grid", s.why, "failed");
-    }
     for (Place place : {Place::none, Place::terminal, Place::window})
         for (const char* p : programs) {
             std::string figure = std::string(p) + ", " + place_name(place);
+            // Headless, the program's CPU is judged against sleeping alone on the same grid,
+            // measured just before it, so that both see the machine as it is then.
+            double floor_cpu = 0;
+            if (place == Place::none) {
+                Waiting s = wait_on(Place::none, "sleep");
+                if (s.ok) floor_cpu = value(s.text, "cpu") / value(s.text, "wall");
+                if (!(floor_cpu > 0)) {
+                    not_measured(figure + ": sleeping alone before it",
+                                 s.ok ? "no processor time measured" : s.why, "failed");
+                    continue;
+                }
+            }
             Waiting w = wait_on(place, p);
             if (w.absent) {
                 row(std::string(place_name(place)) + ": waiting", "not part of this build");
@@ -443,8 +446,9 @@ void waiting() {
             }
             double cpu = value(w.text, "cpu") / value(w.text, "wall");
             std::string cpu_text = digits(cpu * 100, 2) + " % of a core";
-            if (place == Place::none && floor_cpu > 0)
-                judged(figure + ": CPU per wall second", cpu_text, "sleeping alone",
+            if (place == Place::none)
+                judged(figure + ": CPU per wall second", cpu_text,
+                       "sleeping alone just before: " + digits(floor_cpu * 100, 2) + " %",
                        cpu / floor_cpu, 1.5, tried_waiting);
             else
                 judged(figure + ": CPU per wall second", cpu_text, "", "", "< 5 %", cpu < 0.05);
