@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     std::time_t t = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&t));
-    std::fprintf(stderr, "cubes_bench: measuring (about two minutes)...\n");
+    std::fprintf(stderr, "cubes_bench: measuring (about four minutes)...\n");
 
     bench::measure_in_process();
     bench::measure_whole_programs();
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     std::printf(
         "# Benchmarks\n\n"
         "The project's measured figures, written by `make bench`, which measures everything "
-        "below in one run (about two minutes), each figure against a reference measured in the "
+        "below in one run (about four minutes), each figure against a reference measured in the "
         "same run, so that the ratios hold on a noisy machine: each program's frame work against "
         "the work its algorithms prescribe (the clear and the present, the span table's resets, "
         "every pixel it writes, replayed as plain stores), whole processes against that work and "
