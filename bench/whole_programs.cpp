@@ -121,19 +121,22 @@ double median(std::vector<double> v) {
 // frames: the two run one after the other in each round, in alternating order, so that both see
 // the same machine, held to the processor this benchmark is on and timed by the processor time
 // they take, so that another program on the machine, or a slower processor, weighs on both alike.
-// What the reference reports as its "preparation" (seconds spent before its first frame) is left
-// out of its time. Medians of ns a frame, and of the rounds' ratios.
+// A reference that prepares prints "preparation S", the processor seconds it spent before its
+// first frame, which is left out of its time. Medians of ns a frame, and of the rounds' ratios.
 struct Pair {
     double program_ns = 0, reference_ns = 0, ratio = 0;
     std::string failure; // empty when every run ended well
 };
 
-Pair in_turn(const support::Launch& program, const support::Launch& reference, int rounds) {
+Pair in_turn(const support::Launch& program, const support::Launch& reference, bool prepares,
+             int rounds) {
     std::vector<double> whole, other, ratios;
     Pair pair;
-    auto failed = [&](const char* who, const support::Result& run) {
-        if (pair.failure.empty())
-            pair.failure = std::string(who) + ": exit status " + std::to_string(run.exit_status);
+    auto failed = [&](const std::string& why) {
+        if (pair.failure.empty()) pair.failure = why;
+    };
+    auto status = [](const support::Result& run) {
+        return "exit status " + std::to_string(run.exit_status);
     };
     for (int r = 0; r < rounds && pair.failure.empty(); r++) {
         double w = 0, f = 0;
@@ -141,12 +144,14 @@ Pair in_turn(const support::Launch& program, const support::Launch& reference, i
             for (int k = 0; k < 2; k++) {
                 if ((k + r) % 2 == 0) {
                     auto run = support::run(program);
-                    if (run.exit_status != 0) failed(program.program.c_str(), run);
+                    if (run.exit_status != 0) failed(program.program + ": " + status(run));
                     w = run.cpu;
                 } else {
                     auto run = support::run(reference);
-                    double preparation = value(run.output, "preparation", 0);
-                    if (run.exit_status != 0) failed("the reference", run);
+                    double preparation = prepares ? value(run.output, "preparation") : 0;
+                    std::string who = "cubes_bench " + reference.arguments.at(0);
+                    if (run.exit_status != 0) failed(who + ": " + status(run));
+                    if (preparation < 0) failed(who + ": no preparation reported");
                     f = run.cpu - preparation;
                 }
             }
@@ -200,7 +205,7 @@ void unpaced() {
         bool reference_shown = false;
         for (const Input& in : inputs) {
             std::string figure = std::string(programs[p]) + ", standard input on " + in.name;
-            Pair m = in_turn(with_input(unpaced_run(programs[p]), in, directory), frame_work,
+            Pair m = in_turn(with_input(unpaced_run(programs[p]), in, directory), frame_work, false,
                              rounds_unpaced);
             if (!m.failure.empty()) {
                 not_measured(figure, m.failure, "failed");
@@ -227,7 +232,7 @@ void against_prescribed() {
     for (int p = 0; p < 3; p++) {
         auto replay =
             of_this_benchmark({"--prescribed", programs[p], std::to_string(frames_unpaced)});
-        Pair m = in_turn(unpaced_run(programs[p]), replay, rounds_whole);
+        Pair m = in_turn(unpaced_run(programs[p]), replay, true, rounds_whole);
         std::string figure = std::string(programs[p]) + ", whole process";
         if (!m.failure.empty()) {
             not_measured(figure, m.failure, "failed");
