@@ -50,6 +50,16 @@ async function floor(n, period) {
   return elapsed;
 }
 
+// What this machine lets the page's own work cost, now: the same frames unpaced, one after the
+// other with no sleep (each read a message task), in milliseconds from 'running' to 'ended'.
+async function work(url) {
+  const { page, close } = await openPage(browser, url, { paints: false });
+  await waitForState(page, 'ended');
+  const [running, ended] = await states(page);
+  await close();
+  return ended.at - running.at;
+}
+
 describe('pacing', () => {
   const period = 1000 / vgaRefreshHz;
   const frames = 140;
@@ -82,14 +92,17 @@ describe('pacing', () => {
   // sleeps were all timers would hold no more than 250 Hz, whatever the schedule asked. Its
   // pictures are not read back, which would cost the page's thread more than a refresh. A paced
   // run is held to the longer of 1.0 s and what the machine allowed a page sleeping well just
-  // before (floor), with a margin: a loaded machine widens the bound only by what it truly costs
-  // a page. As above, one of three runs must keep to the schedule.
+  // before (floor), with a margin, plus what the same 1000 frames cost unpaced just before
+  // (work): at 1000 Hz a frame's work is a good part of a refresh, and on a loaded machine more,
+  // so that a page doing both can take as long as the two. A loaded machine widens the bound only
+  // by what it truly costs a page, where timers held to 4 ms would take 4 s and more. As above,
+  // one of three runs must keep to the schedule.
   test('1000 Hz is held: 1000 frames take 1.0 s, never less', async () => {
     const runs = [];
+    const url = `${site.url}wirecube.html?frames=1000`;
     for (let attempt = 0; attempt < 3; attempt++) {
-      const allowed = Math.max(1000, await floor(1000, 1));
-      const { page, close } = await openPage(browser, `${site.url}wirecube.html?frames=1000&refresh=1000`,
-        { paints: false });
+      const allowed = 1.15 * Math.max(1000, await floor(1000, 1)) + await work(`${url}&refresh=0`);
+      const { page, close } = await openPage(browser, `${url}&refresh=1000`, { paints: false });
       await waitForState(page, 'ended');
       const [running, ended] = await states(page);
       assert.equal(await page.getAttribute('html', 'data-frames'), '1000');
@@ -98,8 +111,8 @@ describe('pacing', () => {
       assert.ok(elapsed >= 1000 - 1, `${elapsed} ms is early`);
       runs.push(`${elapsed.toFixed(1)} (the machine allowing ${allowed.toFixed(1)})`);
       // Each hold-up of the page's thread longer than a millisecond loses a refresh: a loaded
-      // machine costs some, where timers held to 4 ms would take twice as long or more.
-      if (elapsed <= 1.15 * allowed) return;
+      // machine costs some, where timers held to 4 ms would take four times as long or more.
+      if (elapsed <= allowed) return;
     }
     assert.fail(`1000 frames took ${runs.join(', ')} ms, not 1000: the page does not hold 1000 Hz`);
   });
