@@ -79,7 +79,7 @@ TEST_F(JobControl, StoppedItGivesTheTerminalBackAndContinuedItDrawsItAllAgain) {
     ASSERT_TRUE(e.recorded());
     kill(pid, SIGTSTP);
     ASSERT_TRUE(shell_back(e)) << e.t.capture(false);
-    EXPECT_EQ(support::read_text(e.directory + "/exit_status"), "148\n");
+    EXPECT_EQ(e.noted_status(), "148\n");
     given_back(e);
     // Something of the shell's on the main screen, which the picture must cover once back.
     e.t.line("echo some text of the shell");

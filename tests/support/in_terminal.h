@@ -63,6 +63,16 @@ class InTerminal {
     bool finished() {
         return wait_until([&] { return !read_text(directory + "/after").empty(); });
     }
+    // The status the shell noted once the program gave the terminal back, ended or stopped: the
+    // shell may say so on the screen before it has written the whole line.
+    std::string noted_status() {
+        std::string status;
+        wait_until([&] {
+            status = read_text(directory + "/exit_status");
+            return !status.empty() && status.back() == '\n';
+        });
+        return status;
+    }
     // Status as the shell saw it, and the terminal as the program found it.
     void check_render(int exit_status) {
         EXPECT_EQ(read_text(directory + "/exit_status"), std::to_string(exit_status) + "\n");
