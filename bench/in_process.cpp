@@ -301,7 +301,12 @@ const char* const tried_on_frame_work =
     "conditional move (gcc makes one only when told not to thread the jumps: every slope then "
     "650 to 700 Mpx/s, three operations a pixel in a row, and wirecube 1.36 -> 1.42); each walk "
     "in two copies, the row or column step laid out as the likely or the unlikely way by the "
-    "slope (wirecube 1.28 -> 1.35, and on DOS its worst frame 42,572 -> 46,056 instructions). "
+    "slope (wirecube 1.28 -> 1.35, and on DOS its worst frame 42,572 -> 46,056 instructions); "
+    "the two walks as one loop whose error term waits on one addition and one conditional move a "
+    "pixel, both next values and the test made from the error before (every slope then about "
+    "1,000 Mpx/s, wirecube 1.39 -> 1.35, inside the rounds' spread, whole processes no "
+    "different, and on DOS its worst frame 42,572 -> 48,112 instructions, past its 3,000 "
+    "cycles). "
     "Earlier: the row fill by 16-byte stores or by fixed runs of overlapping stores instead of "
     "the library's block fill (slower, the fill is bound by its stores); each edge's rows kept "
     "and replayed for the face that shares it (within the noise).";
