@@ -80,11 +80,6 @@ void program_frames(int program, long frames) {
 
 void program_of_a_turn(int program) { program_frames(program, turn); }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // The frame work and the work it is judged by are measured in turns taken one after the other,
 // each round in another order, so that both see the same machine however its load changes; a
 // ratio is the median of the rounds' ratios.

@@ -132,4 +132,9 @@ std::string times(double ratio) {
     return text;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace bench

@@ -40,5 +40,7 @@ int finish(const char* missed_file);
 // Numbers for people: a fixed count of significant digits, thousands apart.
 std::string digits(double v, int significant = 3);
 std::string times(double ratio); // "1.23x"
+// The middle of the measures, the upper one of the two of an even count; v is not empty.
+double median(std::vector<double> v);
 
 } // namespace bench

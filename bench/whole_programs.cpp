@@ -112,11 +112,6 @@ template <typename F> void on_one_processor(F f) {
     if (held) sched_setaffinity(0, sizeof all, &all);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // A whole program against the reference it is judged by, each a process run for the same
 // frames: the two run one after the other in each round, in alternating order, so that both see
 // the same machine, held to the processor this benchmark is on and timed by the processor time
@@ -342,10 +337,6 @@ void startup() {
             window.push_back(r.seconds);
         }
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     double t = median(trivial);
     row("a trivial C program (int main(void) { return 0; })", ms(t), "", "1.00x");
     judged("cullcube, headless", ms(median(headless)), "the trivial program", median(headless) / t,
