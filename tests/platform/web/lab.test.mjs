@@ -410,22 +410,40 @@ describe('speed', () => {
   test('speed=1: one degree a second by the play\'s clock, never early', async () => {
     const tab = await labPage(null);
     const { page, errors, close } = tab;
+    // In the order they happen: each animation frame, by its time, and each angle painted, with
+    // the time of the animation frame it was painted in (the one before, for a painting outside
+    // one) and when it was seen. A loaded machine can paint late, never early: so the times of
+    // the frames bound the play's clock, where the times seen would add each painting's delay.
     await page.addInitScript(() => {
-      window.__angles = [];
+      window.__events = [];
+      const frame = (t) => {
+        window.__events.push({ frame: t });
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
       document.addEventListener('DOMContentLoaded', () => new MutationObserver(() =>
-        window.__angles.push({ angle: document.documentElement.dataset.angle, at: performance.now() }))
+        window.__events.push({ angle: document.documentElement.dataset.angle, in: document.timeline.currentTime, at: performance.now() }))
         .observe(document.documentElement, { attributes: true, attributeFilter: ['data-angle'] }));
     });
     await page.goto(`${site.url}lab.html?angle=5&speed=1`);
     await shownAngle(page, 7, 'playing');
-    const painted = await page.evaluate(() => window.__angles);
-    const at = (angle) => painted.find((p) => p.angle === String(angle)).at;
-    // Degrees 6 and 7 are painted at animation frames, a second apart on the play's clock; the
-    // first painting comes a little after the clock starts.
-    const frame = 1000 / 60;
-    assert.ok(at(7) - at(6) >= 1000 - frame - 2, `7 came ${at(7) - at(6)} ms after 6`);
-    assert.ok(at(7) - at(6) < 1000 + 500, `7 came ${at(7) - at(6)} ms after 6`);
-    assert.ok(at(7) - at(5) >= 2000 - 100, `7 came ${at(7) - at(5)} ms after 5`);
+    const events = await page.evaluate(() => window.__events);
+    const painted = (angle) => events.findIndex((e) => e.angle === String(angle));
+    // The time of the last animation frame whose callbacks all ran before the event, and that
+    // is not the event's own (frames come milliseconds apart; the frame's time and the timeline's
+    // agree to a tenth of one): the play's clock had not reached that event there.
+    const frameBefore = (i, own) => events.slice(0, i).findLast((e) => 'frame' in e && e.frame < own - 1)?.frame;
+    const [five, six, seven] = [painted(5), painted(6), painted(7)];
+    assert.ok(five >= 0 && six > five && seven > six, `5, 6 and 7 painted in turn: ${JSON.stringify(events.filter((e) => 'angle' in e))}`);
+    // The play starts at 5, painted at once: its clock started after the frame before that.
+    const start = frameBefore(five, Infinity) ?? 0;
+    // 6 and 7 are painted at animation frames, one and two seconds on the play's clock, no
+    // earlier; 7 comes a second after a frame where 6 was not yet due.
+    assert.ok(events[six].in >= start + 1000, `6 painted ${events[six].in - start} ms after the play began`);
+    assert.ok(events[seven].in >= start + 2000, `7 painted ${events[seven].in - start} ms after the play began`);
+    const sixNotDue = frameBefore(six, events[six].in);
+    assert.ok(events[seven].in > sixNotDue + 1000, `7 painted ${events[seven].in - sixNotDue} ms after a frame where 6 was not due`);
+    assert.ok(events[seven].at - events[six].at < 1000 + 500, `7 came ${events[seven].at - events[six].at} ms after 6`);
     await assertFrames(page, 7, 'at speed 1');
     assert.deepEqual(errors, []);
     await close();
