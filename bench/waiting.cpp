@@ -9,7 +9,7 @@
 
 #include "bench/modes.h"
 #include "platform/common/settings.h"
-#include "platform/linux/display.h"
+#include "platform/linux/display/display.h"
 #include "platform/linux/machine.h"
 #include "platform/pc.h"
 #include "programs/boucle.h"

@@ -1,7 +1,6 @@
 #include "platform/pc.h"
 
 #include "platform/linux/machine.h"
-#include "platform/linux/standin.h"
 
 namespace pc {
 

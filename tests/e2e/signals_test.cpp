@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/linux/display.h"
+#include "platform/linux/display/display.h"
 #include "tests/support/golden.h"
 #include "tests/support/in_terminal.h"
 #include "tests/support/run.h"

@@ -10,8 +10,7 @@
 
 #include "display/virtuel.h"
 #include "platform/linux/machine.h"
-#include "platform/linux/modules.h"
-#include "platform/linux/standin.h"
+#include "platform/linux/modules/modules.h"
 #include "programs/boucle.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"

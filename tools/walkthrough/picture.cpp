@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/linux/png_file.h"
+#include "platform/linux/record/png_file.h"
 #include "platform/mode13h.h"
 
 namespace walkthrough {

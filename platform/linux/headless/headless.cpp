@@ -1,6 +1,6 @@
 // The headless display: shows nothing and has no keys; the run ends through the keyboard poll's
 // other sources (CUBES_FRAMES, redirected input, a signal).
-#include "platform/linux/display.h"
+#include "platform/linux/display/display.h"
 
 namespace pc {
 namespace {

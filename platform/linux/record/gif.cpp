@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/common/palette.h"
-#include "platform/linux/changed_zone.h"
-#include "platform/linux/output_file.h"
+#include "platform/linux/display/changed_zone.h"
+#include "platform/linux/record/output_file.h"
 #include "platform/linux/record/gif_cadence.h"
-#include "platform/linux/recorder.h"
-#include "platform/linux/showable.h"
+#include "platform/linux/record/recorder.h"
+#include "platform/linux/run/showable.h"
 #include "platform/mode13h.h"
 
 namespace pc::record {

@@ -1,4 +1,4 @@
-#include "platform/linux/module_entry.h"
-#include "platform/linux/recorder.h"
+#include "platform/linux/modules/module_entry.h"
+#include "platform/linux/record/recorder.h"
 
 CUBES_MODULE_ENTRY pc::Recorder* cubes_png_recorder() { return pc::make_png_recorder().release(); }

@@ -1,7 +1,7 @@
 // Every presented frame as its mode 13h palette indices, one after another.
 #include "platform/mode13h.h"
-#include "platform/linux/output_file.h"
-#include "platform/linux/recorder.h"
+#include "platform/linux/record/output_file.h"
+#include "platform/linux/record/recorder.h"
 
 namespace pc::record {
 namespace {

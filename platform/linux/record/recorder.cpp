@@ -1,7 +1,7 @@
-#include "platform/linux/recorder.h"
-#include "platform/linux/showable.h"
+#include "platform/linux/record/recorder.h"
+#include "platform/linux/run/showable.h"
 
-#include "platform/linux/modules.h"
+#include "platform/linux/modules/modules.h"
 
 namespace pc {
 

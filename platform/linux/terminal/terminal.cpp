@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/linux/display.h"
-#include "platform/linux/last_resort.h"
+#include "platform/linux/display/display.h"
+#include "platform/linux/run/emergency_clean_ups.h"
 #include "platform/linux/terminal/encoding.h"
 
 namespace pc::terminal {

@@ -1,5 +1,5 @@
-#include "platform/linux/display.h"
-#include "platform/linux/module_entry.h"
+#include "platform/linux/display/display.h"
+#include "platform/linux/modules/module_entry.h"
 
 CUBES_MODULE_ENTRY pc::Display* cubes_window_display() {
     return pc::make_window_display().release();

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/linux/changed_zone.h"
+#include "platform/linux/display/changed_zone.h"
 #include "platform/linux/window/layout.h"
 #include "platform/mode13h.h"
 

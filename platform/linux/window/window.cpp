@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "platform/common/palette.h"
-#include "platform/linux/display.h"
-#include "platform/linux/showable.h"
+#include "platform/linux/display/display.h"
+#include "platform/linux/run/showable.h"
 #include "platform/linux/window/layout.h"
 #include "platform/linux/window/scaler.h"
 

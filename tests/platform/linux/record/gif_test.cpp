@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/linux/modules.h"
-#include "platform/linux/recorder.h"
+#include "platform/linux/modules/modules.h"
+#include "platform/linux/record/recorder.h"
 #include "tests/support/images.h"
 #include "tests/support/render.h"
 #include "tests/support/run.h"

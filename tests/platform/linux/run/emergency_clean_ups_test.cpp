@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/linux/last_resort.h"
+#include "platform/linux/run/emergency_clean_ups.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/clock.h"
+#include "platform/linux/refresh/clock.h"
 #include "platform/common/settings.h"
 
 namespace pc {

@@ -1,4 +1,4 @@
-#include "platform/linux/display.h"
+#include "platform/linux/display/display.h"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
 // The keyboard poll: a keystroke is any of what ends a run from outside it (an ending signal, a
 // failed display or recorder, CUBES_FRAMES presented), a key on the display, or input waiting.
-#include "platform/linux/input_watch.h"
-#include "platform/linux/run.h"
-#include "platform/linux/standin.h"
+#include "platform/linux/keyboard/input_watch.h"
+#include "platform/linux/run/run.h"
+#include "platform/linux/machine.h"
 
 namespace pc {
 

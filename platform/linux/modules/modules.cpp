@@ -1,4 +1,4 @@
-#include "platform/linux/modules.h"
+#include "platform/linux/modules/modules.h"
 
 #include <dlfcn.h>
 #include <string>

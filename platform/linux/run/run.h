@@ -1,14 +1,6 @@
 // What the parts of the stand-in share among themselves, and nothing outside them: the records of
-// one run, and the calls from one part into another. Each part is a file of one subject:
-//   lifecycle.cpp       the mode switch: opening and closing the run
-//   messages.cpp        the program's name, and what is said now or once the screen is back
-//   display_choice.cpp  which display shows the run
-//   refresh.cpp         the status port: each refresh shown and recorded
-//   pacing.cpp          the refresh schedule
-//   progress.cpp        the progress line of a recording made unseen
-//   keyboard.cpp        the keyboard poll
-//   signals.cpp         ending signals and job control
-//   emergency.cpp       crashes, no memory left, and the end at once
+// one run, and the calls from one part into another. platform/linux/README.md says which file
+// does what; the comments below name the file of each call.
 #pragma once
 
 #include <csignal>
@@ -19,10 +11,10 @@
 #include "platform/common/schedule.h"
 #include "platform/common/session.h"
 #include "platform/common/settings.h"
-#include "platform/linux/clock.h"
-#include "platform/linux/display.h"
-#include "platform/linux/last_resort.h"
-#include "platform/linux/recorder.h"
+#include "platform/linux/refresh/clock.h"
+#include "platform/linux/display/display.h"
+#include "platform/linux/run/emergency_clean_ups.h"
+#include "platform/linux/record/recorder.h"
 
 namespace pc::standin {
 
@@ -58,11 +50,11 @@ extern Session session;
 extern Signals signals;
 extern pc::Schedule schedule;
 
-// lifecycle.cpp
+// run/mode_switch.cpp
 void start();
 void stop();
 
-// messages.cpp
+// run/messages.cpp
 // The program's name as messages show it, escaped once, for the emergency lines too.
 void take_program_name();
 const char* program_name();
@@ -73,20 +65,20 @@ void report(const std::string& line);
 // What report kept, said now.
 void say_kept_messages();
 
-// display_choice.cpp
+// display/choice.cpp
 std::unique_ptr<Display> open_display(std::string& error);
 
-// refresh.cpp
+// refresh/status_port.cpp
 void refresh_now();
 void record();
 
-// pacing.cpp
+// refresh/pacing.cpp
 // The schedule (platform/common/schedule.h) on the steady clock, from now.
 void start_pacing(double refresh);
 // Asleep on the display until the next refresh, when it is still to come.
 void wait_for_refresh();
 
-// progress.cpp
+// run/progress.cpp
 // Asks once whether stderr is a terminal, and registers the line's emergency clean-up.
 void find_where_progress_goes();
 // The progress line brought up to date (at most ten times a second), or completed.
@@ -94,12 +86,12 @@ void progress(bool final_one);
 // A progress line cut short is ended, so that what follows has a line of its own.
 void end_progress_line();
 
-// signals.cpp
+// run/signals.cpp
 // restart: whether a signal lets an interrupted system call go on.
 void arm_signals(bool restart);
 void attend_job_control();
 
-// emergency.cpp
+// run/end_at_once.cpp
 // Registers the screen's clean-up, before any other registers its own.
 void prepare_emergencies();
 void arm_out_of_memory();

@@ -1,4 +1,4 @@
-#include "platform/linux/showable.h"
+#include "platform/linux/run/showable.h"
 
 #include "platform/common/text.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/clock.h"
+#include "platform/linux/refresh/clock.h"
 
 #include <cerrno>
 #include <ctime>

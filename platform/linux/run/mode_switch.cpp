@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/linux/input_watch.h"
-#include "platform/linux/run.h"
-#include "platform/linux/showable.h"
-#include "platform/linux/standin.h"
+#include "platform/linux/keyboard/input_watch.h"
+#include "platform/linux/run/run.h"
+#include "platform/linux/run/showable.h"
+#include "platform/linux/machine.h"
 #include "platform/pc.h"
 
 namespace pc {

@@ -2,7 +2,7 @@
 // 13h, CUBES_REFRESH a second, so that the picture keeps the machine's pace whatever each frame
 // costs. The rule is every paced machine's (platform/common/schedule.h); the sleep is the
 // display's, which takes its events meanwhile.
-#include "platform/linux/run.h"
+#include "platform/linux/run/run.h"
 
 namespace pc::standin {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/last_resort.h"
+#include "platform/linux/run/emergency_clean_ups.h"
 
 #include <cerrno>
 #include <csignal>

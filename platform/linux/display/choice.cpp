@@ -5,8 +5,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/linux/modules.h"
-#include "platform/linux/run.h"
+#include "platform/linux/modules/modules.h"
+#include "platform/linux/run/run.h"
 
 namespace pc::standin {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/output_file.h"
+#include "platform/linux/record/output_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/linux/last_resort.h"
-#include "platform/linux/showable.h"
+#include "platform/linux/run/emergency_clean_ups.h"
+#include "platform/linux/run/showable.h"
 
 namespace pc {
 

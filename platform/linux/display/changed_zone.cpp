@@ -1,4 +1,4 @@
-#include "platform/linux/changed_zone.h"
+#include "platform/linux/display/changed_zone.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/linux/modules.h"
+#include "platform/linux/modules/modules.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/linux/last_resort.h"
-#include "platform/linux/run.h"
+#include "platform/linux/run/emergency_clean_ups.h"
+#include "platform/linux/run/run.h"
 
 namespace pc::standin {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/display.h"
-#include "platform/linux/recorder.h"
+#include "platform/linux/display/display.h"
+#include "platform/linux/record/recorder.h"
 
 namespace pc {
 

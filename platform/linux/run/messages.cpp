@@ -7,9 +7,9 @@
 
 #include "platform/common/session.h"
 #include "platform/common/text.h"
-#include "platform/linux/last_resort.h"
-#include "platform/linux/run.h"
-#include "platform/linux/showable.h"
+#include "platform/linux/run/emergency_clean_ups.h"
+#include "platform/linux/run/run.h"
+#include "platform/linux/run/showable.h"
 
 namespace pc::standin {
 

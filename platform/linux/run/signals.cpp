@@ -5,8 +5,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/linux/input_watch.h"
-#include "platform/linux/run.h"
+#include "platform/linux/keyboard/input_watch.h"
+#include "platform/linux/run/run.h"
 
 namespace pc::standin {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/input_watch.h"
+#include "platform/linux/keyboard/input_watch.h"
 
 #include <atomic>
 #include <csignal>

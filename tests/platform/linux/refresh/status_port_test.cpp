@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/linux/clock.h"
+#include "platform/linux/refresh/clock.h"
 #include "platform/pc.h"
 
 namespace {

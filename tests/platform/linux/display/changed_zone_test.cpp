@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/changed_zone.h"
+#include "platform/linux/display/changed_zone.h"
 
 namespace {
 

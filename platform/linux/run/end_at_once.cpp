@@ -1,13 +1,13 @@
 // The paths that end the program at once: a crash, no memory left, a second ending signal. Each
-// runs the clean-ups registered (last_resort.h), says its line and ends; the stand-in's own
+// runs the clean-ups registered (emergency_clean_ups.h), says its line and ends; the stand-in's own
 // clean-up, registered before any other, gives the screen back.
 #include <csignal>
 #include <cstring>
 #include <new>
 #include <unistd.h>
 
-#include "platform/linux/last_resort.h"
-#include "platform/linux/run.h"
+#include "platform/linux/run/emergency_clean_ups.h"
+#include "platform/linux/run/run.h"
 
 namespace pc::standin {
 

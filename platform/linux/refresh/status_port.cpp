@@ -1,7 +1,7 @@
 // The status port: each read waits for the next refresh on the schedule, and each refresh shows
 // video memory on the display and hands the recorder the frame presented since the last one.
-#include "platform/linux/run.h"
-#include "platform/linux/standin.h"
+#include "platform/linux/run/run.h"
+#include "platform/linux/machine.h"
 #include "platform/pc.h"
 
 namespace pc {
