@@ -1,7 +1,7 @@
-// Every signal that would end the program, however many arrive and whatever state the terminal
-// is in: hang-ups never cost the recording, every ending signal goes through the shut-down, the
-// limits a shell sets (ulimit -t, ulimit -f) end the run the same way, and a terminal that has
-// stopped reading does not keep a second signal from ending the program.
+// Signals that would end the program, however many arrive and whatever state the terminal is
+// in: hang-ups never cost the recording, the limits a shell sets (ulimit -t, ulimit -f) end the
+// run as every ending signal does (signals_test.cpp sends each one alone), and a terminal that
+// has stopped reading does not keep a second signal from ending the program.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,20 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using support::InTerminal;
-
-// What a run left in its directory, the shell's own notes left out.
-std::vector<std::string> left(const std::string& directory) {
-    auto names = support::files(directory);
-    std::erase_if(names, [](const std::string& n) {
-        return n == "before" || n == "after" || n == "errors" || n == "exit_status";
-    });
-    return names;
-}
-
-std::string signal_name(int s) {
-    if (s >= SIGRTMIN && s <= SIGRTMAX) return "RT" + std::to_string(s - SIGRTMIN);
-    return sigabbrev_np(s);
-}
 
 struct Recording {
     const char* name; // the file in the run's directory
@@ -82,52 +68,10 @@ TEST(TerminalClosed, KillingTheWindowKeepsTheGifEveryTime) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150 * trial));
         e.t.tmux("kill-window -t :0");
         ASSERT_TRUE(support::wait_until([&] { return !support::alive(pid); }, 10s));
-        EXPECT_EQ(left(e.directory), std::vector<std::string>{"turn.gif"}) << "trial " << trial;
+        EXPECT_EQ(e.left(), std::vector<std::string>{"turn.gif"}) << "trial " << trial;
         EXPECT_TRUE(support::whole_gif("facecube", e.directory + "/turn.gif")) << "trial " << trial;
     }
 }
-
-// Every other signal whose default is to end the process ends the run through its shut-down,
-// as Ctrl-C does: the recording whole, no temporary file left, nothing said.
-class EndingSignal : public testing::TestWithParam<int> {};
-
-TEST_P(EndingSignal, EndsTheRunWithTheRecordingComplete) {
-    std::string directory = support::temporary_directory("ending_" + signal_name(GetParam()));
-    std::string raw = directory + "/turn.raw";
-    auto l = support::launch("wirecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
-    l.signals = {{GetParam(), support::once_recorded(raw)}};
-    l.seconds_limit = 20;
-    auto r = support::run(l);
-    EXPECT_EQ(r.exit_status, 0) << r.errors;
-    EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(support::files(directory), std::vector<std::string>{"turn.raw"});
-    EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(raw)));
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         testing::Values(SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                         SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
-                                         SIGRTMAX),
-                         [](const testing::TestParamInfo<int>& i) { return signal_name(i.param); });
-
-class EndingSignalAtTerminal : public testing::TestWithParam<int> {};
-
-TEST_P(EndingSignalAtTerminal, GivesTheTerminalBack) {
-    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
-    InTerminal e("terminal_" + signal_name(GetParam()), "CUBES_RECORD=turn.raw", "cullcube");
-    pid_t pid = e.start();
-    ASSERT_GT(pid, 0) << e.t.capture(false);
-    ASSERT_TRUE(e.recorded());
-    kill(pid, GetParam());
-    ASSERT_TRUE(e.finished()) << e.t.capture(false);
-    e.check_render(0);
-    EXPECT_EQ(left(e.directory), std::vector<std::string>{"turn.raw"});
-    EXPECT_TRUE(support::whole_raw("cullcube", support::read_file(e.directory + "/turn.raw")));
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAtTerminal,
-                         testing::Values(SIGQUIT, SIGUSR1, SIGALRM),
-                         [](const testing::TestParamInfo<int>& i) { return signal_name(i.param); });
 
 TEST(Limits, TheProcessorTimeLimitEndsTheRunWithTheRecordingComplete) {
     // ulimit -t: SIGXCPU at the soft limit, SIGKILL at the hard one, well after.
@@ -209,7 +153,7 @@ TEST(StuckTerminal, ASecondSignalEndsTheProgramPromptlyAndSaysWhatIsLeft) {
     EXPECT_EQ(support::read_text(e.directory + "/after"),
               support::read_text(e.directory + "/before"));
     // What was recorded so far stays, under the name the one line gives.
-    auto names = left(e.directory);
+    auto names = e.left();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].rfind("turn.gif.", 0), 0u) << names[0];
     std::string errors = support::read_text(e.directory + "/errors");
@@ -242,7 +186,7 @@ TEST(StuckTerminal, HangUpsAloneWaitForTheTerminalAndKeepTheRecording) {
     }
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(0);
-    EXPECT_EQ(left(e.directory), std::vector<std::string>{"turn.raw"});
+    EXPECT_EQ(e.left(), std::vector<std::string>{"turn.raw"});
     EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(e.directory + "/turn.raw")));
 }
 

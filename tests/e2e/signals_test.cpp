@@ -1,7 +1,7 @@
-// Signals during a run: the first one is a keystroke and the run ends through its own shut-down
-// with a complete recording; one more while it is pending, or any during the shut-down, ends the
-// program at once, saying on one line what is left of the recording (hang-ups aside: they never
-// hurry the end).
+// Signals during a run: the first one, whichever of those that would end the program, is a
+// keystroke and the run ends through its own shut-down with a complete recording; one more while it
+// is pending, or any during the shut-down, ends the program at once, saying on one line what is
+// left of the recording (hang-ups aside: they never hurry the end).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -24,27 +24,56 @@ namespace {
 using support::run;
 
 using support::files;
+using support::InTerminal;
 
 // Every frame of a raw recording is whole and the program's golden frame at its angle.
 void check_recording(const std::string& program, const std::vector<std::uint8_t>& raw) {
     EXPECT_TRUE(support::check_golden(program, raw));
 }
 
+// A signal sent to a program, named as a failure says it: "wirecube, SIGINT".
 struct Case {
     const char* program;
     int signal;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.program << " SIG" << sigabbrev_np(c.signal);
+std::string signal_name(int s) {
+    if (s >= SIGRTMIN && s <= SIGRTMAX) return "RT" + std::to_string(s - SIGRTMIN);
+    return sigabbrev_np(s);
 }
+
+std::string said(const Case& c) { return std::string(c.program) + ", SIG" + signal_name(c.signal); }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << said(c); }
+
+std::string case_name(const testing::TestParamInfo<Case>& i) {
+    return std::string(i.param.program) + "_" + signal_name(i.param.signal);
+}
+
+// Every signal whose default is to end the process ends the run through its shut-down, as a
+// keystroke does: the recording complete, no temporary file left, nothing said. The keyboard's,
+// the terminal's and the shell's (INT, TERM, HUP) go to each program; every other one to
+// wirecube.
+// clang-format off
+const Case ending_signals[] = {
+    {"wirecube", SIGINT},    {"wirecube", SIGTERM},   {"wirecube", SIGHUP},
+    {"facecube", SIGINT},    {"facecube", SIGTERM},   {"facecube", SIGHUP},
+    {"cullcube", SIGINT},    {"cullcube", SIGTERM},   {"cullcube", SIGHUP},
+    {"wirecube", SIGQUIT},   {"wirecube", SIGUSR1},   {"wirecube", SIGUSR2},
+    {"wirecube", SIGALRM},   {"wirecube", SIGVTALRM}, {"wirecube", SIGPROF},
+    {"wirecube", SIGXCPU},   {"wirecube", SIGXFSZ},   {"wirecube", SIGIO},
+    {"wirecube", SIGPWR},    {"wirecube", SIGSTKFLT}, {"wirecube", SIGRTMIN},
+    {"wirecube", SIGRTMAX},
+};
+// clang-format on
 
 class OneSignal : public testing::TestWithParam<Case> {};
 
 TEST_P(OneSignal, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
     auto [program, sig] = GetParam();
+    SCOPED_TRACE(said(GetParam()));
     std::string directory =
-        support::temporary_directory(std::string("signal_") + program + std::to_string(sig));
+        support::temporary_directory("signal_" + std::string(program) + signal_name(sig));
     std::string raw = directory + "/turn.raw";
     auto l = support::launch(program, {{"CUBES_DISPLAY", "none"}, {"CUBES_RECORD", raw}});
     l.signals = {{sig, support::once_recorded(raw)}};
@@ -56,14 +85,7 @@ TEST_P(OneSignal, EndsTheRunLikeAKeystrokeWithTheRecordingComplete) {
     EXPECT_EQ(files(directory), std::vector<std::string>{"turn.raw"}) << "a temporary left";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, OneSignal,
-    testing::Values(Case{"wirecube", SIGINT}, Case{"wirecube", SIGTERM}, Case{"wirecube", SIGHUP},
-                    Case{"facecube", SIGINT}, Case{"facecube", SIGTERM}, Case{"facecube", SIGHUP},
-                    Case{"cullcube", SIGINT}, Case{"cullcube", SIGTERM}, Case{"cullcube", SIGHUP}),
-    [](const testing::TestParamInfo<Case>& i) {
-        return std::string(i.param.program) + "_" + sigabbrev_np(i.param.signal);
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, OneSignal, testing::ValuesIn(ending_signals), case_name);
 
 // A recording into a pipe that nobody drains blocks the program in a write: a run that cannot
 // end by itself, the case where a user sends a second signal.
@@ -171,8 +193,12 @@ TEST(ClosedPipe, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
     EXPECT_EQ(r.errors, "wirecube: " + directory + "/tube.raw: write failed: Broken pipe\n");
 }
 
-// The same in a real terminal, where the screen must also be given back.
-using support::InTerminal;
+// The ending signals in a real terminal, where the screen must also be given back: the
+// keyboard's, the terminal's and the shell's, one to each program, and a few of the others.
+const Case ending_signals_at_terminal[] = {
+    {"wirecube", SIGINT},  {"facecube", SIGTERM}, {"cullcube", SIGHUP},
+    {"cullcube", SIGQUIT}, {"cullcube", SIGUSR1}, {"cullcube", SIGALRM},
+};
 
 class SignalAtTerminal : public testing::TestWithParam<Case> {
   protected:
@@ -181,24 +207,21 @@ class SignalAtTerminal : public testing::TestWithParam<Case> {
 
 TEST_P(SignalAtTerminal, EndsTheRunAndGivesTheTerminalBack) {
     auto [program, sig] = GetParam();
-    InTerminal e(std::string("terminal_signal_") + sigabbrev_np(sig), "CUBES_RECORD=turn.raw",
-                 program);
+    SCOPED_TRACE(said(GetParam()));
+    InTerminal e("terminal_signal_" + std::string(program) + signal_name(sig),
+                 "CUBES_RECORD=turn.raw", program);
     pid_t pid = e.start();
     ASSERT_GT(pid, 0) << e.t.capture(false);
     ASSERT_TRUE(e.recorded());
     kill(pid, sig);
     ASSERT_TRUE(e.finished()) << e.t.capture(false);
     e.check_render(0);
+    EXPECT_EQ(e.left(), std::vector<std::string>{"turn.raw"}) << "a temporary left";
     check_recording(program, support::read_file(e.directory + "/turn.raw"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTerminal,
-                         testing::Values(Case{"wirecube", SIGINT}, Case{"facecube", SIGTERM},
-                                         Case{"cullcube", SIGHUP}),
-                         [](const testing::TestParamInfo<Case>& i) {
-                             return std::string(i.param.program) + "_" +
-                                    sigabbrev_np(i.param.signal);
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTerminal, testing::ValuesIn(ending_signals_at_terminal),
+                         case_name);
 
 TEST(TwoSignalsAtTerminal, ASecondSignalStillGivesTheTerminalBack) {
     ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
@@ -313,9 +336,6 @@ TEST_P(SignalToWindow, ASecondSignalEndsItAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalToWindow,
                          testing::Values(Case{"wirecube", SIGINT}, Case{"facecube", SIGTERM},
                                          Case{"cullcube", SIGHUP}),
-                         [](const testing::TestParamInfo<Case>& i) {
-                             return std::string(i.param.program) + "_" +
-                                    sigabbrev_np(i.param.signal);
-                         });
+                         case_name);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "tests/support/run.h"
 #include "tests/support/text_screen.h"
@@ -59,6 +60,14 @@ class InTerminal {
     // The raw recording the run makes under this name holds n frames.
     bool recorded(const std::string& name = "turn.raw", int n = 1) {
         return wait_until([&] { return raw_frames_recorded(directory + "/" + name, n); });
+    }
+    // What the run left in its directory, the shell's own notes left out.
+    std::vector<std::string> left() const {
+        auto names = files(directory);
+        std::erase_if(names, [](const std::string& n) {
+            return n == "before" || n == "after" || n == "errors" || n == "exit_status";
+        });
+        return names;
     }
     bool finished() {
         return wait_until([&] { return !read_text(directory + "/after").empty(); });
