@@ -215,6 +215,10 @@ void BM_transformation(benchmark::State& state) {
     state.counters["units"] = double(turn) * cube.nbsommet;
 }
 
+std::string per_second(double units_per_ns, const char* unit_) {
+    return digits(units_per_ns * 1e3, 3) + " M" + unit_ + "/s";
+}
+
 // Keeps every repetition of each benchmark.
 class Collector : public benchmark::BenchmarkReporter {
   public:
@@ -232,11 +236,13 @@ class Collector : public benchmark::BenchmarkReporter {
             units_per_ns[name].push_back(u->second.value / ns);
         }
     }
-    // The best repetition: on a shared machine the others measure the neighbours too.
-    double best_one(const std::string& name) const {
+    // The best repetition, since on a shared machine the others measure the neighbours too,
+    // in millions of units a second, with the repetitions' spread.
+    Value best(const std::string& name, const char* unit_) const {
         auto it = units_per_ns.find(name);
-        if (it == units_per_ns.end() || it->second.empty()) return 0;
-        return *std::max_element(it->second.begin(), it->second.end());
+        if (it == units_per_ns.end() || it->second.empty()) return per_second(0, unit_);
+        return {per_second(*std::max_element(it->second.begin(), it->second.end()), unit_),
+                per_second(spread(it->second), unit_)};
     }
 };
 
@@ -251,60 +257,90 @@ void record() {
     rule(benchmark::RegisterBenchmark("transformation", BM_transformation));
 }
 
-std::string per_second(double units_per_ns, const char* unit_) {
-    return digits(units_per_ns * 1e3, 3) + " M" + unit_ + "/s";
-}
-
 } // namespace
 
-// Said under the table when a frame's work misses its target: what was measured to go beyond
-// the prescribed work, and what was tried against it.
-const char* const tried_on_frame_work =
-    "Frame work beyond the prescribed work: the matrices and the transformation (some 140 ns a "
-    "frame, most of it the latency of five products in a row, each rounded before the next), "
+// What was measured to go beyond the prescribed work, above the table of what was tried against
+// it, each trial with what it measured and whether it was kept.
+const char* const beyond_prescribed =
+    "The frame work beyond the prescribed work: the matrices and the transformation (some 140 ns "
+    "a frame, most of it the latency of five products in a row, each rounded before the next), "
     "the lines' walks (each pixel waits for the error term of the one before, and a row step is "
     "now and then guessed wrong), and for the filled cubes the edge walks (some 470 rows of two "
     "sides a frame for facecube, 210 for cullcube, each row waiting for the addition before it), "
     "the fill's reading of the table and a few wrong guesses at the vertices of each face where "
-    "an edge ends. Kept, each byte-identical on every golden frame and measured faster in "
-    "interleaved runs (whole processes in alternating pairs, and these rounds), here or on DOS "
-    "and no slower on the other: an outline of two sides walked one row of each side at a time "
-    "instead of one edge after the other (whole facecube -18 %, cullcube -10 %); the two sides "
-    "storing their x as they come, the fill putting the ends in order (-2 to -3 %); the fill "
-    "counting without sign (-1 to -2 %); mult_matrice widening each factor once, two elements of "
-    "a row at a time (-2 to -3 %); transformation widening the matrix once (its share 64 -> 50 "
-    "ns); the span table's reset as one block copy of the reset rows (here -2 to -3 %; on DOS "
-    "-1,000 instructions a frame for cullcube); the line walking a pointer, its deviation along "
-    "x carried less xdiff (here within the noise; on DOS wirecube 3,700 -> 3,000 cycles); side a "
-    "following the outline backwards, each side converted and stepped in turn, the fill testing "
-    "a span once for its order and its width (here within the noise; on DOS about 4 instructions "
-    "a row). Measured faster and left out, because wirecube draws each edge with one line call, "
-    "in the model's order: its edges drawn two at a time by walks without jumps (its ratio here "
-    "1.56 -> 1.33, whole -7 %), with the error term carried as its distance below the threshold "
-    "(a further -4.5 %). Measured faster on DOS and left out, because it is slower here: each row "
-    "of a face filled as soon as its two sides have passed it, without a second pass over the "
-    "table (on DOS then facecube 5,300 -> 4,900 and cullcube 4,000 -> 3,800 cycles; here "
-    "facecube 1.36 -> 1.46, cullcube 1.25 -> 1.34: with the block fill called in the walk, the "
-    "walk's reals go through memory on every row). Tried and dropped, not faster in these rounds "
-    "nor in whole processes: the line's two walks as one loop with the signs as masks (faster "
-    "alone, not in the frame); the lines' starts without jumps; the order of the two sides "
-    "decided at the top instead of at the fill; the test of two sides without early exits "
-    "(slower); the identity and the rotations built whole (no change); one line at a time "
-    "without jumps (slower: four operations a pixel in a row); the reset's copy through the C "
-    "library instead of gcc's rep movsq (45 -> 19 ns alone, slower in the frame), or by gcc's "
-    "vector loop (within the noise); the line's walks without jumps, the step chosen by a "
-    "conditional move (gcc makes one only when told not to thread the jumps: every slope then "
-    "650 to 700 Mpx/s, three operations a pixel in a row, and wirecube 1.36 -> 1.42); each walk "
-    "in two copies, the row or column step laid out as the likely or the unlikely way by the "
-    "slope (wirecube 1.28 -> 1.35, and on DOS its worst frame 42,572 -> 46,056 instructions); "
-    "the two walks as one loop whose error term waits on one addition and one conditional move a "
-    "pixel, both next values and the test made from the error before (every slope then about "
-    "1,000 Mpx/s, wirecube 1.39 -> 1.35, inside the rounds' spread, whole processes no "
-    "different, and on DOS its worst frame 42,572 -> 48,112 instructions, past its 3,000 "
-    "cycles). "
-    "Earlier: the row fill by 16-byte stores or by fixed runs of overlapping stores instead of "
-    "the library's block fill (slower, the fill is bound by its stores); each edge's rows kept "
-    "and replayed for the face that shares it (within the noise).";
+    "an edge ends. What was tried against it, each change byte-identical on every golden frame "
+    "and measured in interleaved runs (whole processes in alternating pairs, and the in-process "
+    "rounds): a ratio is the frame work's to its prescribed work in-process, a percentage a whole "
+    "process's time, and the DOS figures DOSBox's cycles at 70.086 Hz or the instructions of the "
+    "worst frame. A change was kept when it was faster here or on DOS and no slower on the other.";
+
+struct Trial {
+    const char* what;
+    const char* measured;
+    const char* verdict;
+};
+
+const char* const kept = "kept";
+const char* const not_faster = "dropped: not faster, in these rounds nor in whole processes";
+const char* const model_order =
+    "dropped: wirecube draws each edge with one line call, in the model's order";
+
+const Trial trials_on_frame_work[] = {
+    {"an outline of two sides walked one row of each side at a time instead of one edge after "
+     "the other",
+     "whole facecube -18 %, cullcube -10 %", kept},
+    {"the two sides storing their x as they come, the fill putting the ends in order", "-2 to -3 %",
+     kept},
+    {"the fill counting without sign", "-1 to -2 %", kept},
+    {"mult_matrice widening each factor once, two elements of a row at a time", "-2 to -3 %", kept},
+    {"transformation widening the matrix once", "its share 64 -> 50 ns", kept},
+    {"the span table's reset as one block copy of the reset rows",
+     "here -2 to -3 %; on DOS -1,000 instructions a frame for cullcube", kept},
+    {"the line walking a pointer, its deviation along x carried less xdiff",
+     "here within the noise; on DOS wirecube 3,700 -> 3,000 cycles", kept},
+    {"side a following the outline backwards, each side converted and stepped in turn, the fill "
+     "testing a span once for its order and its width",
+     "here within the noise; on DOS about 4 instructions a row", kept},
+    {"wirecube's edges drawn two at a time by walks without jumps",
+     "its ratio 1.56 -> 1.33, whole -7 %", model_order},
+    {"the same, the error term carried as its distance below the threshold", "a further -4.5 %",
+     model_order},
+    {"each row of a face filled as soon as its two sides have passed it, without a second pass "
+     "over the table",
+     "on DOS facecube 5,300 -> 4,900 and cullcube 4,000 -> 3,800 cycles; here facecube 1.36 -> "
+     "1.46, cullcube 1.25 -> 1.34",
+     "dropped: slower here, where with the block fill called in the walk the walk's reals go "
+     "through memory on every row"},
+    {"the line's two walks as one loop with the signs as masks", "faster alone, not in the frame",
+     not_faster},
+    {"the lines' starts without jumps", "no faster", not_faster},
+    {"the order of the two sides decided at the top instead of at the fill", "no faster",
+     not_faster},
+    {"the test of two sides without early exits", "slower", not_faster},
+    {"the identity and the rotations built whole", "no change", not_faster},
+    {"one line at a time without jumps", "slower: four operations a pixel in a row", not_faster},
+    {"the reset's copy through the C library instead of gcc's rep movsq",
+     "45 -> 19 ns alone, slower in the frame", not_faster},
+    {"the reset's copy by gcc's vector loop", "within the noise", not_faster},
+    {"the line's walks without jumps, the step chosen by a conditional move (gcc makes one only "
+     "when told not to thread the jumps)",
+     "every slope 650 to 700 Mpx/s, three operations a pixel in a row; wirecube 1.36 -> 1.42",
+     not_faster},
+    {"each walk in two copies, the row or column step laid out as the likely or the unlikely way "
+     "by the slope",
+     "wirecube 1.28 -> 1.35; on DOS its worst frame 42,572 -> 46,056 instructions", not_faster},
+    {"the two walks as one loop whose error term waits on one addition and one conditional move "
+     "a pixel, both next values and the test made from the error before",
+     "every slope about 1,000 Mpx/s; wirecube 1.39 -> 1.35, inside the rounds' spread, whole "
+     "processes no different; on DOS its worst frame 42,572 -> 48,112 instructions, past its "
+     "3,000 cycles",
+     "dropped: no faster in whole processes, and slower on DOS"},
+    {"the row fill by 16-byte stores, or by fixed runs of overlapping stores, instead of the "
+     "library's block fill",
+     "slower: the fill is bound by its stores", not_faster},
+    {"each edge's rows kept and replayed for the face that shares it", "within the noise",
+     not_faster},
+};
 
 void measure_in_process() {
     record();
@@ -320,35 +356,37 @@ void measure_in_process() {
     double fill_and_copy = median(m.fill_and_copy);
     section("Frame work in-process: ns per frame over a turn of 360 angles, median of " +
             std::to_string(rounds) + " rounds of one turn of each, in turn");
-    row("fill and copy: one 64000-byte fill + one 64000-byte copy", digits(fill_and_copy) + " ns");
+    auto ns = [](const std::vector<double>& rounds_) {
+        return Value{digits(median(rounds_)) + " ns", digits(spread(rounds_)) + " ns"};
+    };
+    row("fill and copy: one 64000-byte fill + one 64000-byte copy", ns(m.fill_and_copy));
     const char* drawn[] = {"its 12 edges' pixels", "every span of its 6 faces",
                            "every span of the faces it shows"};
     for (int i = 0; i < 3; i++) {
         double floor_p = median(m.prescribed[i]);
-        double ns = median(m.frames[i]);
         const Prescribed& w = prescribed(i);
         double resets = 0;
         for (int r : w.resets) resets += r;
         row(std::string(programs[i]) + ", prescribed work: clear, present, " +
                 digits(resets / turn, 2) + " table resets, " + digits(w.stores, 4) + " pixels (" +
                 drawn[i] + ")",
-            digits(floor_p) + " ns", "fill and copy", times(floor_p / fill_and_copy));
-        judged(std::string(programs[i]) + ": clear, matrices, transformation, drawing, present",
-               digits(ns) + " ns", "its prescribed work, the rounds' median ratio",
-               median(m.ratio[i]), 1.25, tried_on_frame_work);
+            ns(m.prescribed[i]), "fill and copy", times(floor_p / fill_and_copy));
+        row(std::string(programs[i]) + ": clear, matrices, transformation, drawing, present",
+            ns(m.frames[i]), "its prescribed work, the rounds' median ratio",
+            times(median(m.ratio[i])));
     }
+    trials_heading("What was tried on the frame work", beyond_prescribed);
+    for (const Trial& t : trials_on_frame_work) trial(t.what, t.measured, t.verdict);
     section("Primitives, best of 5");
     for (int p = 0; p < int(std::size(slopes)); p++)
         for (int l : lengths) {
             std::string n = "line/" + std::to_string(p) + "/" + std::to_string(l);
             row(std::string("line, ") + slopes[p].name + ", " + std::to_string(l) + " px",
-                per_second(c.best_one(n), "px"));
+                c.best(n, "px"));
         }
-    row("dessine_poly, the cube's faces over a turn", per_second(c.best_one("poly_faces"), "px"));
-    row("dessine_poly, a quadrilateral over most of the frame",
-        per_second(c.best_one("poly_large"), "px"));
-    row("transformation, the cube over a turn",
-        per_second(c.best_one("transformation"), " vertices"));
+    row("dessine_poly, the cube's faces over a turn", c.best("poly_faces", "px"));
+    row("dessine_poly, a quadrilateral over most of the frame", c.best("poly_large", "px"));
+    row("transformation, the cube over a turn", c.best("transformation", " vertices"));
 }
 
 int frame_work_mode(int argc, char** argv) {

@@ -4,12 +4,9 @@
 
 namespace bench {
 
-// Said under the table when a frame's work misses its target, in-process or whole: what was
-// measured to go beyond the prescribed work, and what was tried against it.
-extern const char* const tried_on_frame_work;
-
 // Measures the frame work against the prescribed work, runs the Google Benchmark suite of the
-// primitives, and adds their rows to the table.
+// primitives, and adds their rows to the table, and what was tried on the frame work in a table
+// of its own.
 void measure_in_process();
 
 // --frame-work PROGRAM FRAMES: runs PROGRAM's frame work for FRAMES frames, the angle turning as

@@ -3,8 +3,11 @@
 # Xvfb; -noreset keeps it from resetting between two DOSBox runs, which a DOSBox started right
 # after would fail to open. The table goes to standard output and to docs/benchmarks.md. A second
 # argument, the web site's folder, adds the web pages' figures.
+# The table it replaces is read first: each Linux figure that got worse since, by more than the
+# spread of its rounds, is listed under the table (bench/regressions.awk), and said at the end.
 # The status: 0 when every figure was measured, the missed targets listed last; 1 when a figure
-# could not be measured, or, with BENCH_STRICT=1, when a target was missed.
+# could not be measured, or, with BENCH_STRICT=1, when a target was missed. A figure worse than
+# before does not change it: a busy machine can make one so.
 # Usage: bench/run.sh BENCH_BUILD [WEB_SITE]
 set -uo pipefail
 build=$1
@@ -20,7 +23,8 @@ if [ ! -x "$build/cubes_bench" ]; then
   exit 1
 fi
 missed=$(mktemp)
-trap 'rm -f "$missed" "$table.new"' EXIT
+worse=$(mktemp)
+trap 'rm -f "$missed" "$worse" "$table.new"' EXIT
 
 unmeasured=0
 # A status of 3 is a missed target, which is listed below; any other failure is a figure lost.
@@ -45,6 +49,18 @@ if [ -n "$site" ]; then
   judge "${PIPESTATUS[0]}"
 fi
 
+# The figures worse than in the table this one replaces, which says when it was measured.
+if [ -f "$table" ] && grep -q '^| figure' "$table.new"; then
+  awk -f "$(dirname "$0")/regressions.awk" "$table" "$table.new" >"$worse"
+  if [ -s "$worse" ]; then
+    measured=$(sed -n 's/^Measured \([^ ]*\) .*/ of \1/p' "$table" | head -n 1)
+    {
+      printf '\n## Worse than the previous table%s\n\n' "$measured"
+      cat "$worse"
+    } | tee -a "$table.new"
+  fi
+fi
+
 # The misses, last, in the table file too.
 if [ -s "$missed" ]; then
   {
@@ -56,6 +72,9 @@ fi
 if grep -q '^| figure' "$table.new"; then mv "$table.new" "$table"; fi
 
 count=$(wc -l <"$missed")
+worse_count=$(wc -l <"$worse")
+also=""
+[ "$worse_count" -gt 0 ] && also="; $worse_count figure(s) worse than the previous table, listed above"
 if [ "$unmeasured" = 1 ]; then
   echo "make bench: some figures were not measured (see above)" >&2
   exit 1
@@ -65,8 +84,8 @@ if [ "$count" -gt 0 ] && [ "${BENCH_STRICT:-0}" = 1 ]; then
   exit 1
 fi
 if [ "$count" -gt 0 ]; then
-  echo "make bench: every figure measured; $count missed target(s), listed above (BENCH_STRICT=1 makes a miss fail)" >&2
+  echo "make bench: every figure measured; $count missed target(s), listed above (BENCH_STRICT=1 makes a miss fail)$also" >&2
 else
-  echo "make bench: every figure measured, every target met" >&2
+  echo "make bench: every figure measured, every target met$also" >&2
 fi
 exit 0

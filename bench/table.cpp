@@ -10,10 +10,11 @@ namespace {
 
 struct Row {
     bool title;
-    std::string cases[5];
+    std::vector<std::string> cases;
 };
-std::vector<Row> rows;
+std::vector<Row> rows, trials;
 std::vector<std::string> notes;
+std::string trials_title, trials_paragraph;
 std::vector<std::string> missed, unmeasured;
 std::string section_name; // the current section's title, up to its first colon
 
@@ -25,27 +26,27 @@ std::string named(const std::string& measure) {
 } // namespace
 
 void section(const std::string& title) {
-    rows.push_back({true, {"**" + title + "**"}});
+    rows.push_back({true, {"**" + title + "**", "", "", "", "", ""}});
     section_name = title.substr(0, title.find(':'));
 }
 
-void row(const std::string& measure, const std::string& value, const std::string& reference,
+void row(const std::string& measure, const Value& value, const std::string& reference,
          const std::string& ratio, const std::string& target) {
-    rows.push_back({false, {measure, value, reference, ratio, target}});
+    rows.push_back({false, {measure, value.text, value.spread, reference, ratio, target}});
 }
 
-void judged(const std::string& measure, const std::string& value, const std::string& reference,
+void judged(const std::string& measure, const Value& value, const std::string& reference,
             const std::string& ratio, const std::string& target, bool met,
             const std::string& tried) {
     if (!met)
-        missed.push_back(named(measure) + ": " + value +
+        missed.push_back(named(measure) + ": " + value.text +
                          (ratio.empty() ? "" : ", " + ratio + " " + reference) + "; target " + target);
     if (!met && !tried.empty() && std::find(notes.begin(), notes.end(), tried) == notes.end())
         notes.push_back(tried);
     row(measure, value, reference, ratio, met ? target : target + ", missed");
 }
 
-void judged(const std::string& measure, const std::string& value, const std::string& reference,
+void judged(const std::string& measure, const Value& value, const std::string& reference,
             double ratio, double bound, const std::string& tried) {
     char target[32];
     std::snprintf(target, sizeof target, "<= %.3gx", bound);
@@ -59,6 +60,15 @@ void not_measured(const std::string& measure, const std::string& why, const std:
 }
 
 void note(const std::string& text) { notes.push_back(text); }
+
+void trials_heading(const std::string& heading, const std::string& paragraph) {
+    trials_title = heading;
+    trials_paragraph = paragraph;
+}
+
+void trial(const std::string& what, const std::string& measured, const std::string& verdict) {
+    trials.push_back({false, {what, measured, verdict}});
+}
 
 const std::vector<std::string>& missed_targets() { return missed; }
 const std::vector<std::string>& not_measured_figures() { return unmeasured; }
@@ -83,28 +93,41 @@ int finish(const char* missed_file) {
     return 0;
 }
 
-void print() {
-    const char* headers[5] = {"figure", "value", "against", "ratio", "target"};
-    std::size_t wide_ones[5];
-    for (int c = 0; c < 5; c++) wide_ones[c] = std::string(headers[c]).size();
-    for (const auto& r : rows)
+namespace {
+
+// A Markdown table whose columns are as wide as their widest cell (title rows aside).
+void print_table(const std::vector<std::string>& headers, const std::vector<Row>& body) {
+    std::vector<std::size_t> widths;
+    for (const auto& h : headers) widths.push_back(h.size());
+    for (const auto& r : body)
         if (!r.title)
-            for (int c = 0; c < 5; c++) wide_ones[c] = std::max(wide_ones[c], r.cases[c].size());
-    auto add_row = [&](const std::string* cases) {
+            for (std::size_t c = 0; c < widths.size(); c++)
+                widths[c] = std::max(widths[c], r.cases[c].size());
+    auto add_row = [&](const std::vector<std::string>& cases) {
         std::string s = "|";
-        for (int c = 0; c < 5; c++) {
+        for (std::size_t c = 0; c < widths.size(); c++) {
             std::string t = cases[c];
-            t.resize(std::max(t.size(), wide_ones[c]), ' ');
+            t.resize(std::max(t.size(), widths[c]), ' ');
             s += " " + t + " |";
         }
         std::printf("%s\n", s.c_str());
     };
-    std::string head[5], rule_line[5];
-    for (int c = 0; c < 5; c++) head[c] = headers[c], rule_line[c] = std::string(wide_ones[c], '-');
-    add_row(head);
+    add_row(headers);
+    std::vector<std::string> rule_line;
+    for (std::size_t w : widths) rule_line.push_back(std::string(w, '-'));
     add_row(rule_line);
-    for (const auto& r : rows) add_row(r.cases);
+    for (const auto& r : body) add_row(r.cases);
+}
+
+} // namespace
+
+void print() {
+    print_table({"figure", "value", "spread", "against", "ratio", "target"}, rows);
     for (const auto& n : notes) std::printf("\n%s\n", n.c_str());
+    if (!trials.empty()) {
+        std::printf("\n## %s\n\n%s\n\n", trials_title.c_str(), trials_paragraph.c_str());
+        print_table({"tried", "measured", "kept or dropped"}, trials);
+    }
     std::fflush(stdout);
 }
 
@@ -135,6 +158,11 @@ std::string times(double ratio) {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() * 3 / 4] - v[v.size() / 4];
 }
 
 } // namespace bench

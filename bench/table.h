@@ -2,23 +2,33 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
 // A heading row that groups the figures below it.
 void section(const std::string& title);
-// One figure: what, its value with unit, the reference it is compared with, the ratio to that
-// reference, and the target it must meet (any may be empty).
-void row(const std::string& measure, const std::string& value, const std::string& reference = "",
+// A figure's value as it reads, with its unit, and the spread of the rounds it was measured in,
+// in the same unit (spread below); empty for a figure measured once. bench/regressions.awk
+// compares each figure that has a spread with the table it replaces.
+struct Value {
+    std::string text, spread;
+    Value(std::string text_, std::string spread_ = "")
+        : text(std::move(text_)), spread(std::move(spread_)) {}
+    Value(const char* text_) : text(text_) {}
+};
+// One figure: what, its value, the reference it is compared with, the ratio to that reference,
+// and the target it must meet (any may be empty).
+void row(const std::string& measure, const Value& value, const std::string& reference = "",
          const std::string& ratio = "", const std::string& target = "");
 // A figure with a target, as a ratio to its reference that must not exceed the bound: the
 // target column says "missed" when it does not hold, and the figure is listed with the misses.
 // What was tried against a miss, said under the table once if the figure misses.
-void judged(const std::string& measure, const std::string& value, const std::string& reference,
+void judged(const std::string& measure, const Value& value, const std::string& reference,
             double ratio, double bound, const std::string& tried = "");
 // The same for a figure whose target is not a ratio: the target as it reads, and whether it holds.
-void judged(const std::string& measure, const std::string& value, const std::string& reference,
+void judged(const std::string& measure, const Value& value, const std::string& reference,
             const std::string& ratio, const std::string& target, bool met,
             const std::string& tried = "");
 // A figure that could not be measured, and why: value is what its row says ("not measured",
@@ -27,6 +37,11 @@ void not_measured(const std::string& measure, const std::string& why,
                   const std::string& value = "not measured");
 // Said under the table, one paragraph each.
 void note(const std::string& text);
+// One thing tried on the frame work: what, what it measured, and whether it was kept or
+// dropped and why. They make a table of their own, under the notes, under this heading and
+// with this paragraph above them.
+void trials_heading(const std::string& heading, const std::string& paragraph);
+void trial(const std::string& what, const std::string& measured, const std::string& verdict);
 void print();
 
 // Each missed target ("section: figure: value, target ...") and each figure not measured.
@@ -42,5 +57,8 @@ std::string digits(double v, int significant = 3);
 std::string times(double ratio); // "1.23x"
 // The middle of the measures, the upper one of the two of an even count; v is not empty.
 double median(std::vector<double> v);
+// How far the measures spread: their third quartile less their first, the width of their
+// middle half, which one slow spell of the machine does not widen; v is not empty.
+double spread(std::vector<double> v);
 
 } // namespace bench

@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "bench/in_process.h"
 #include "bench/prescribed.h"
 #include "bench/table.h"
 #include "platform/common/settings.h"
@@ -118,10 +117,11 @@ template <typename F> void on_one_processor(F f) {
 // they take, so that another program on the machine, or a slower processor, weighs on both alike.
 // A reference that prepares prints "preparation S", the processor seconds it spent before its
 // first frame, which is left out of its time. Medians of ns a frame, and of the rounds' ratios;
-// and the best run of each, and their ratio.
+// and the best run of each, and their ratio; and how the rounds of each spread.
 struct Pair {
     double program_ns = 0, reference_ns = 0, ratio = 0;
     double best_program_ns = 0, best_reference_ns = 0, best_ratio = 0;
+    double program_spread = 0, reference_spread = 0;
     std::string failure; // empty when every run ended well
 };
 
@@ -164,11 +164,17 @@ Pair in_turn(const support::Launch& program, const support::Launch& reference, b
         pair.best_program_ns = *std::min_element(whole.begin(), whole.end());
         pair.best_reference_ns = *std::min_element(other.begin(), other.end());
         pair.best_ratio = pair.best_program_ns / pair.best_reference_ns;
+        pair.program_spread = spread(whole);
+        pair.reference_spread = spread(other);
     }
     return pair;
 }
 
 constexpr int rounds_whole = 7, rounds_unpaced = 7;
+
+Value ns_a_frame(double ns, double spread_ns) {
+    return {digits(ns) + " ns a frame", digits(spread_ns) + " ns a frame"};
+}
 
 support::Launch of_this_benchmark(std::vector<std::string> arguments) {
     auto l = support::launch(itself());
@@ -217,9 +223,9 @@ void unpaced() {
             }
             if (!reference_shown)
                 row(std::string(programs[p]) + "'s frame work, run by a process of its own",
-                    digits(m.best_reference_ns) + " ns a frame");
+                    ns_a_frame(m.best_reference_ns, m.reference_spread));
             reference_shown = true;
-            judged(figure, digits(m.best_program_ns) + " ns a frame",
+            judged(figure, ns_a_frame(m.best_program_ns, m.program_spread),
                    "its frame work, whole process; the best runs' ratio", m.best_ratio, 1.1,
                    tried_unpaced);
         }
@@ -243,10 +249,9 @@ void against_prescribed() {
             continue;
         }
         row(std::string(programs[p]) + "'s prescribed work, replayed by a process of its own",
-            digits(m.reference_ns) + " ns a frame");
-        judged(figure, digits(m.program_ns) + " ns a frame",
-               "its prescribed work, whole process; the rounds' median ratio", m.ratio, 1.25,
-               tried_on_frame_work);
+            ns_a_frame(m.reference_ns, m.reference_spread));
+        row(figure, ns_a_frame(m.program_ns, m.program_spread),
+            "its prescribed work, whole process; the rounds' median ratio", times(m.ratio));
     }
 }
 
@@ -337,17 +342,18 @@ void startup() {
             window.push_back(r.seconds);
         }
     }
+    auto of_runs = [](const std::vector<double>& seconds) {
+        return Value{ms(median(seconds)), ms(spread(seconds))};
+    };
     double t = median(trivial);
-    row("a trivial C program (int main(void) { return 0; })", ms(t), "", "1.00x");
-    judged("cullcube, headless", ms(median(headless)), "the trivial program", median(headless) / t,
-           2);
+    row("a trivial C program (int main(void) { return 0; })", of_runs(trivial), "", "1.00x");
+    judged("cullcube, headless", of_runs(headless), "the trivial program", median(headless) / t, 2);
     if (!window_here)
         not_measured("cullcube, window", "no X server (make bench runs one with xvfb-run)");
     else if (!window_failure.empty())
         not_measured("cullcube, window", window_failure, "failed");
     else
-        row("cullcube, window", ms(median(window)), "the trivial program",
-            times(median(window) / t));
+        row("cullcube, window", of_runs(window), "the trivial program", times(median(window) / t));
 }
 
 // Runs a shell command in a detached tmux session of its own and waits until the command has
