@@ -7,10 +7,10 @@
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(cubes_x87_flags "-m32 -march=i386 -mfpmath=387 -mno-sse -mno-mmx")
-# The optimisation, measured in DOSBox (docs/dos.md): -O2 tuned for the i686, whose choices
-# keep fewer values in memory in the walks (wirecube's worst frame 44,974 -> 44,201 instructions
-# against the 386's tuning); and the loops the wireframe cube's frame spends most in unrolled, the
-# line's walk and the matrices' products (44,201 -> 42,122), in those two files alone: unrolled
-# everywhere, the image grows by some 20 KB for no more speed (top-level CMakeLists.txt).
+# The optimisation, measured in DOSBox (docs/dos.md): -O2 tuned for the i686, whose choices keep
+# fewer values in memory in the walks than the 386's tuning; and the loops of the line's walk and
+# of the matrices' products unrolled, where the wireframe cube's frame spends most, in those two
+# files alone (top-level CMakeLists.txt): unrolled everywhere, the image grows by some 10 KB, past
+# the memory the DOS programs ask for, for a little more speed (docs/dos.md).
 set(cubes_x87_optimisation "-O2 -mtune=i686")
 set(cubes_x87_unrolled raster/ligne.cpp geometry/matrice.cpp)
