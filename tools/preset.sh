@@ -17,7 +17,19 @@ for tree in $(sed -n 's|.*"binaryDir": *"${sourceDir}/\([^"]*\)".*|\1|p' CMakePr
   if [ "$(cd "$home" 2>/dev/null && pwd -P)" != "$root" ]; then
     echo "$tree/ was configured from ${home:-elsewhere}: starting it afresh"
     rm -rf "$tree"
+    continue
   fi
+  # A tree keeps the compiler and flags a toolchain file gave it when first configured, whatever
+  # the file says later: a tree older than its toolchain's files is started afresh.
+  toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$tree/CMakeCache.txt")
+  [ -n "$toolchain" ] || continue
+  for file in "$toolchain" tools/*.cmake; do
+    if [ "$file" -nt "$tree/CMakeCache.txt" ]; then
+      echo "$tree/ was configured before $file last changed: starting it afresh"
+      rm -rf "$tree"
+      break
+    fi
+  done
 done
 
 if ! log=$(cmake --preset "$configure" 2>&1); then
