@@ -13,7 +13,7 @@ set(CMAKE_CXX_FLAGS_INIT "${cubes_x87_flags} -fno-pic -fno-exceptions -fno-rtti 
 # The optimisation in place of CMake's own for a release (-O3).
 set(CMAKE_CXX_FLAGS_RELEASE "${cubes_x87_optimisation}" CACHE STRING "")
 # The machine's headers, as a list, which CMake quotes for the shell whatever the checkout's path
-# holds (spaces, quotes, $).
+# holds (spaces, single quotes, $).
 get_filename_component(cubes_dos_include ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/include ABSOLUTE)
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${cubes_dos_include})
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -nostdlib -fuse-ld=lld -static-pie -Wl,-z,norelro")

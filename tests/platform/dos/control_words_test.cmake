@@ -5,14 +5,14 @@
 find_program(AS as REQUIRED)
 # name | holds (the check passes) | the instructions, lines parted by '/'
 set(cases
-  "a conversion between its two loads|yes|fldcw 4(%esp)/fistpl (%esp)/fldcw 6(%esp)/ret"
-  "a rounding to a whole number between its two loads|yes|fldcw 4(%esp)/frndint/fldcw 6(%esp)/ret"
-  "integer work between the loads|yes|fldcw 4(%esp)/fistl (%esp)/movl (%esp), %eax/fldcw 6(%esp)/ret"
-  "arithmetic while the word truncates|no|fldcw 4(%esp)/faddp %st, %st(1)/fistpl (%esp)/fldcw 6(%esp)/ret"
-  "a conversion rounding to nearest|no|fistpl (%esp)/ret"
-  "two conversions under one pair of loads|no|fldcw 4(%esp)/fistpl (%esp)/fistpl 8(%esp)/fldcw 6(%esp)/ret"
-  "a truncating load never undone|no|fldcw 4(%esp)/fistpl (%esp)/ret"
-  "a function left truncating before the next|no|f:/fldcw 4(%esp)/fistpl (%esp)/ret/g:/fldcw 6(%esp)/ret")
+  "a conversion between its two loads|yes|fldcw 4(%esp)/fistpl (%esp)/fldcw 6(%esp)"
+  "a rounding to a whole real between its two loads|yes|fldcw 4(%esp)/frndint/fldcw 6(%esp)"
+  "integer work between the loads|yes|fldcw 4(%esp)/fistl (%esp)/movl (%esp),%eax/fldcw 6(%esp)"
+  "arithmetic while the word truncates|no|fldcw 4(%esp)/faddp/fistpl (%esp)/fldcw 6(%esp)"
+  "a conversion rounding to nearest|no|fistpl (%esp)"
+  "two conversions, one pair|no|fldcw 4(%esp)/fistpl (%esp)/fistpl 8(%esp)/fldcw 2(%esp)"
+  "a truncating load never undone|no|fldcw 4(%esp)/fistpl (%esp)"
+  "a function ends truncating|no|f:/fldcw 4(%esp)/fistpl (%esp)/ret/g:/fldcw 6(%esp)")
 file(MAKE_DIRECTORY ${WORK})
 set(wrong)
 set(n 0)
