@@ -7,9 +7,8 @@ set(CMAKE_SYSTEM_PROCESSOR i386)
 include(${CMAKE_CURRENT_LIST_DIR}/x87-flags.cmake)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_C_FLAGS_INIT "${cubes_x87_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${cubes_x87_flags} -fno-pic -fno-exceptions -fno-rtti \
--fno-threadsafe-statics -fno-stack-protector -fno-asynchronous-unwind-tables -fomit-frame-pointer \
--nostdinc")
+set(CMAKE_CXX_FLAGS_INIT "${cubes_x87_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+-fno-stack-protector -fno-asynchronous-unwind-tables -fomit-frame-pointer -nostdinc")
 # The optimisation in place of CMake's own for a release (-O3).
 set(CMAKE_CXX_FLAGS_RELEASE "${cubes_x87_optimisation}" CACHE STRING "")
 # The machine's headers, as a list, which CMake quotes for the shell whatever the checkout's path
