@@ -9,9 +9,9 @@ packages_unit="googletest libgtest-dev libgmock-dev"
 packages_test="$packages_unit xvfb xauth tmux xdotool x11-utils imagemagick openbox valgrind"
 packages_bench="libbenchmark-dev tmux xvfb xauth strace"
 packages_fuzz="clang libclang-rt-14-dev"
-# The DOS executables (python3 runs the build's rewriting of each conversion to an integer),
-# DOSBox to run them, and the 32-bit x87 build the tests compare.
-packages_dos="cmake make clang lld nasm binutils python3"
+# The DOS executables (g++ for the 386, ld.lld, nasm for the start-up, binutils for the image's
+# checks), DOSBox to run them, and the 32-bit x87 build the tests compare.
+packages_dos="cmake make g++ lld nasm binutils"
 packages_dosbox="dosbox xvfb xauth xdotool imagemagick"
 packages_x87="g++-multilib"
 packages_web="cmake make emscripten python3"

@@ -30,7 +30,8 @@ JUMPS = re.compile(r'^j[a-z]+$')
 
 
 def operand_kind(text):
-    text = text.strip().lower()
+    # A call or jump through a register or memory names its distance first: call near edi.
+    text = re.sub(r'^(near|short)\s+', '', text.strip().lower())
     if '[' in text:
         return 'm'
     if text.startswith('st'):
@@ -378,7 +379,8 @@ def summary(frame):
             if k == 'string':
                 s[key] += n
                 s[key + ' reps'] += c.get(key + ' reps', 0)
-            if k == 'x87' and canonical(key).startswith(('fist', 'fldcw', 'fnstcw')):
+            # DOSBox's disassembler names fnstcw fstcw.
+            if k == 'x87' and canonical(key).startswith(('fist', 'fldcw', 'fnstcw', 'fstcw')):
                 s['conversions'] += n if canonical(key).startswith('fist') else 0
                 s['control word'] += n if not canonical(key).startswith('fist') else 0
         if part == 'switch':

@@ -20,6 +20,24 @@ for tree in $(sed -n 's|.*"binaryDir": *"${sourceDir}/\([^"]*\)".*|\1|p' CMakePr
   fi
 done
 
+# A tree keeps the compiler and flags its toolchain file gave it when first configured, whatever
+# the file says later: the preset's tree, when older than its toolchain file or a file that one
+# includes from tools/, is started afresh.
+tree=$(awk -v name="\"$configure\"" '$1 == "\"name\":" && $2 ~ "^" name { found = 1 }
+  found && /"binaryDir"/ { sub(/.*\$\{sourceDir\}\//, ""); sub(/".*/, ""); print; exit }' CMakePresets.json)
+if [ -n "$tree" ] && [ -f "$tree/CMakeCache.txt" ]; then
+  toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$tree/CMakeCache.txt")
+  if [ -f "$toolchain" ]; then
+    for file in "$toolchain" $(sed -n 's|^include(${CMAKE_CURRENT_LIST_DIR}/\([^)]*\)).*|tools/\1|p' "$toolchain"); do
+      if [ "$file" -nt "$tree/CMakeCache.txt" ]; then
+        echo "$tree/ was configured before $file last changed: starting it afresh"
+        rm -rf "$tree"
+        break
+      fi
+    done
+  fi
+fi
+
 if ! log=$(cmake --preset "$configure" 2>&1); then
   printf '%s\n' "$log" >&2
   echo "tools/preset.sh: configuring the $configure preset failed" >&2

@@ -60,6 +60,20 @@ int reduce(double x, double& r) {
     return int(std::int64_t(k) & 3);
 }
 
+// The sine of k pi/2 + r, |r| <= pi/4, from the sine or the cosine of r by the quadrant.
+double sine_of(int k, double r) {
+    switch (k & 3) {
+    case 0:
+        return sin_near_zero(r);
+    case 1:
+        return cos_near_zero(r);
+    case 2:
+        return -sin_near_zero(r);
+    default:
+        return -cos_near_zero(r);
+    }
+}
+
 } // namespace
 
 double trunc(double x) {
@@ -75,30 +89,23 @@ float truncf(float x) { return float(trunc(x)); }
 
 double sin(double x) {
     double r;
-    switch (reduce(x, r)) {
-    case 0:
-        return sin_near_zero(r);
-    case 1:
-        return cos_near_zero(r);
-    case 2:
-        return -sin_near_zero(r);
-    default:
-        return -cos_near_zero(r);
-    }
+    int k = reduce(x, r);
+    return sine_of(k, r);
 }
 
+// cos x = sin(x + pi/2): the next quadrant's sine.
 double cos(double x) {
     double r;
-    switch (reduce(x, r)) {
-    case 0:
-        return cos_near_zero(r);
-    case 1:
-        return -sin_near_zero(r);
-    case 2:
-        return -cos_near_zero(r);
-    default:
-        return sin_near_zero(r);
-    }
+    int k = reduce(x, r);
+    return sine_of(k + 1, r);
+}
+
+// What gcc calls for the sine and the cosine of one argument: the same two results.
+void sincos(double x, double* s, double* c) {
+    double r;
+    int k = reduce(x, r);
+    *s = sine_of(k, r);
+    *c = sine_of(k + 1, r);
 }
 
 } // extern "C"

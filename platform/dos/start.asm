@@ -126,8 +126,8 @@ idt_end:
 
 name: db 'cubes', 0, 0, 0, 0, 0
 fpu_word: dw 0
-fpu_control: dw 0x027F ; all exceptions masked, double precision, round to nearest (start.cpp's
-                        ; cubes_x87_nearest, which each conversion loads back)
+fpu_control: dw 0x027F ; all exceptions masked, double precision, round to nearest (each
+                        ; conversion to an integer saves it and loads it back after its store)
 
 msg_386: db ': needs a 386 or later processor', 0
 msg_fpu: db ': needs a 387 or later maths coprocessor', 0

@@ -12,15 +12,6 @@ extern "C" {
 using Initialiser = void (*)();
 extern Initialiser __init_array_start[];
 extern Initialiser __init_array_end[];
-
-// The program's two x87 control words. The start-up's stays from start to end (start.asm's
-// fpu_control: exceptions masked, double precision, rounding to nearest); each conversion of a
-// real to an integer loads the same word rounding toward zero for its store, then this one back
-// (the build makes every conversion do so: platform/dos/control_words.py).
-extern const std::uint16_t cubes_x87_nearest;
-extern const std::uint16_t cubes_x87_truncating;
-const std::uint16_t cubes_x87_nearest = 0x027F;
-const std::uint16_t cubes_x87_truncating = 0x0E7F;
 }
 
 namespace dos {
