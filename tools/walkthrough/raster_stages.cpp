@@ -346,6 +346,22 @@ Spans spans_of(const Frame& f, int face) {
 
 namespace {
 
+// Whether the face's two sides come the wrong way round on the row: side a's x right of side
+// b's.
+bool crossed_row(const Frame& f, int face, int y) {
+    cubes::_2D c[4];
+    if (!cubes::coins_de_face(&f.solid, std::int16_t(face), c)) disagree("a face without corners");
+    const std::string side = sides_of(c);
+    int x[2] = {0, 0};
+    for (int i = 0; i < 4; ++i) {
+        if (side[std::size_t(i)] == '-') continue;
+        const EdgeRows e = walk_edge(c[i], c[(i + 1) % 4]);
+        if (y >= e.top && y < e.top + int(e.xs.size()))
+            x[side[std::size_t(i)] == 'a' ? 0 : 1] = e.xs[std::size_t(y - e.top)];
+    }
+    return x[0] > x[1];
+}
+
 // The pixels that more than one face turned towards the eye fills, at this frame and over the
 // turn; the face that paints over a nearer one, for the lab's steps.
 void shared_pixels(Frame& f) {
@@ -371,6 +387,39 @@ void shared_pixels(Frame& f) {
         rows.push_back({point(x, y), face_list(by), face_list(by & w.towards), ends});
     }
     if (first < 0) disagree("no pixel at this frame is filled by two faces turned towards the eye");
+
+    // The edges that two faces turned towards the eye share: on how many of their rows the
+    // edge's x is one face's right end and the other's left end, and whether every other row is
+    // one where a face's two sides cross.
+    long edge_rows = 0, meeting = 0;
+    for (int g = 0; g < face_count; ++g)
+        for (int h = g + 1; h < face_count; ++h) {
+            if (!(w.towards & (1u << g)) || !(w.towards & (1u << h))) continue;
+            const cubes::_quad &qg = f.solid.poly[g], &qh = f.solid.poly[h];
+            const std::int16_t vg[4] = {qg.a, qg.b, qg.c, qg.d}, vh[4] = {qh.a, qh.b, qh.c, qh.d};
+            const Spans sg = spans_of(f, g), sh = spans_of(f, h);
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j) {
+                    if (!(vg[i] == vh[(j + 1) % 4] && vg[(i + 1) % 4] == vh[j])) continue;
+                    const EdgeRows e = walk_edge(f.solid.sommet[vg[i]].ecran,
+                                                 f.solid.sommet[vg[(i + 1) % 4]].ecran);
+                    for (std::size_t k = 0; k < e.xs.size(); ++k) {
+                        const int y = e.top + int(k), x = e.xs[k];
+                        auto [gl, gr] = sg.rows[std::size_t(y - sg.top)];
+                        auto [hl, hr] = sh.rows[std::size_t(y - sh.top)];
+                        ++edge_rows;
+                        if ((gr == x && hl == x) || (gl == x && hr == x)) {
+                            ++meeting;
+                            continue;
+                        }
+                        if (!crossed_row(f, g, y) && !crossed_row(f, h, y))
+                            disagree("faces that share an edge fail to meet on a row where "
+                                     "neither face's sides cross");
+                    }
+                }
+        }
+    f.fields["shared_edge_rows"] = whole(edge_rows);
+    f.fields["shared_meeting_rows"] = whole(meeting);
     f.fields["shared_table"] = table(rows);
     f.fields["shared_here"] = here == 1 ? "one pixel is" : whole(here) + " pixels are";
     f.fields["shared_link"] = "angle=" + whole(f.angle) + "&paused=1&step=" + whole(face_count) +
