@@ -432,7 +432,10 @@ void shared_pixels(Frame& f) {
     long most = 0;
     Cover cover;
     int cover_angle = -1;
-    for (int a = 0; a < 360; ++a) {
+    // From this frame's angle on, so that the face painting over a nearer one is this frame's
+    // when it has one.
+    for (int k = 0; k < 360; ++k) {
+        const int a = (f.angle + k) % 360;
         Frame other;
         prepare(other, std::int16_t(a));
         const Writers v = writers(other);
@@ -440,13 +443,8 @@ void shared_pixels(Frame& f) {
         for (std::uint8_t by : v.faces) n += bits(by & v.towards) >= 2;
         angles += n > 0;
         most = std::max(most, n);
-        const int from_here = (f.angle + a) % 360;
-        if (cover_angle < 0) {
-            Frame at;
-            prepare(at, std::int16_t(from_here));
-            Cover c = first_cover(from_here == f.angle ? w : writers(at));
-            if (c.face >= 0) cover = c, cover_angle = from_here;
-        }
+        const Cover c = cover_angle < 0 ? first_cover(v) : Cover{};
+        if (c.face >= 0) cover = c, cover_angle = a;
     }
     if (cover_angle < 0) disagree("no face of facecube paints over a nearer one in the turn");
     f.fields["shared_angles"] = whole(angles);
