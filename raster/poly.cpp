@@ -160,7 +160,8 @@ void dessine_poly(_2D* listesommet, std::int16_t nbcotes, std::uint8_t coul) {
     // With no point, the only edge would join the first point to itself: nothing to fill.
     if (nbcotes < 1) return;
     std::int16_t haut, bas;
-    if (!dans_bornes(listesommet, nbcotes) || !deux_cotes(listesommet, nbcotes, haut, bas)) {
+    if (!dans_bornes(listesommet, nbcotes) || !deux_cotes(listesommet, nbcotes, haut, bas))
+        [[unlikely]] {
         poly_hors_cadre(listesommet, nbcotes, coul);
         return;
     }

@@ -166,7 +166,8 @@ Faces faces_at(int angle) {
 // Towards the eye when the first three corners run clockwise on the screen (y down): twice the
 // triangle's signed area negative.
 bool towards_eye(const cubes::_2D c[4]) {
-    long area = long(c[0].y - c[2].y) * (c[1].x - c[0].x) - long(c[0].x - c[2].x) * (c[1].y - c[0].y);
+    long area =
+        long(c[0].y - c[2].y) * (c[1].x - c[0].x) - long(c[0].x - c[2].x) * (c[1].y - c[0].y);
     return area < 0;
 }
 
@@ -209,23 +210,55 @@ void check_statements(const std::string& name, const std::string& page) {
     int shared = 0;
     for (unsigned at : by) shared += __builtin_popcount(at & towards) >= 2;
     EXPECT_EQ(rows, shared) << name << ": pixels filled by two faces turned towards the eye";
-    ASSERT_TRUE(std::regex_search(page, m, std::regex(R"(At frame \d+,\s+(one|\d+)\s+pixels?\s+(is|are)\s+filled by more than one)")))
+    ASSERT_TRUE(std::regex_search(
+        page, m,
+        std::regex(R"(At frame \d+,\s+(one|\d+)\s+pixels?\s+(is|are)\s+filled by more than one)")))
         << name;
     EXPECT_EQ(m[1] == "one" ? 1 : std::stoi(m[1]), shared) << name;
 
+    // The link to the face that paints over a nearer one: the lab's frame after that face, at a
+    // pixel that the face, turned away, fills over one turned towards the eye.
+    ASSERT_TRUE(std::regex_search(
+        page, m,
+        std::regex(
+            R"(facecube after face (\d+), with the history of pixel \((\d+), (\d+)\): `lab\.html\?angle=(\d+)&paused=1&step=(\d+)&pixel=(\d+),(\d+)`)")))
+        << name;
+    {
+        const int face = std::stoi(m[1]), x = std::stoi(m[2]), y = std::stoi(m[3]);
+        const Faces at = faces_at(std::stoi(m[4]));
+        EXPECT_EQ(std::stoi(m[5]), face + 1) << name << ": the step after the face";
+        EXPECT_EQ(std::stoi(m[6]), x) << name;
+        EXPECT_EQ(std::stoi(m[7]), y) << name;
+        EXPECT_FALSE(towards_eye(at.corners[face])) << name << ": face " << face;
+        bool fills = false, nearer = false;
+        for (int g = 0; g <= face; ++g) {
+            std::vector<std::uint8_t> image(cubes::taille_ecran, 0);
+            support::poly_as_written(image.data(), at.corners[g], 4, 1);
+            if (!image[std::size_t(y * cubes::largeur_ecran + x)]) continue;
+            if (g == face)
+                fills = true;
+            else
+                nearer |= towards_eye(at.corners[g]);
+        }
+        EXPECT_TRUE(fills && nearer)
+            << name << ": face " << face << " over a nearer one at " << x << "," << y;
+    }
+
     // Each edge walked: the pixels it writes, by the line's closed form.
-    std::regex edge(R"(Edge (\d+) runs from vertex \d+ at \((\d+), (\d+)\) to vertex \d+ at\s+\((\d+), (\d+)\), [^.]*\.\s+The walk writes (\d+) pixels)");
+    std::regex edge(
+        R"(Edge (\d+) runs from vertex \d+ at \((\d+), (\d+)\) to vertex \d+ at\s+\((\d+), (\d+)\), [^.]*\.\s+The walk writes (\d+) pixels)");
     int edges = 0;
     for (std::sregex_iterator i(page.begin(), page.end(), edge), end; i != end; ++i, ++edges)
         EXPECT_EQ(std::stoul((*i)[6]), support::line_pixels(std::stoi((*i)[2]), std::stoi((*i)[3]),
-                                                          std::stoi((*i)[4]), std::stoi((*i)[5]))
+                                                            std::stoi((*i)[4]), std::stoi((*i)[5]))
                                            .size())
             << name << ": the pixels of edge " << (*i)[1];
     EXPECT_EQ(edges, 2) << name;
 
     // The faces cullcube keeps: the greys its golden frame shows.
     ASSERT_TRUE(std::regex_search(
-        page, m, std::regex(R"(Faces ([0-9, and]+) are kept and faces ([0-9, and]+) are\s+culled)")))
+        page, m,
+        std::regex(R"(Faces ([0-9, and]+) are kept and faces ([0-9, and]+) are\s+culled)")))
         << name;
     std::set<int> shown;
     for (std::uint8_t p : support::golden_frame("cullcube", angle))

@@ -119,10 +119,10 @@ void show_edge(Frame& f, int edge, const std::string& name) {
     // shorter axis too.
     std::size_t first_move = 0;
     while (first_move + 1 < w.steps.size() && !w.steps[first_move].across) ++first_move;
-    const long shown = long(first_move) + 2 <= long(w.steps.size()) ? long(first_move) + 2
-                                                                     : long(w.steps.size());
-    f.fields[name + "_steps_link"] = "angle=" + whole(f.angle) + "&paused=1&step=" + whole(edge) +
-                                     "&pixels=" + whole(shown);
+    const long shown =
+        long(first_move) + 2 <= long(w.steps.size()) ? long(first_move) + 2 : long(w.steps.size());
+    f.fields[name + "_steps_link"] =
+        "angle=" + whole(f.angle) + "&paused=1&step=" + whole(edge) + "&pixels=" + whole(shown);
     f.fields[name + "_steps_shown"] = whole(shown);
     f.fields[name + "_live"] = "angle=" + whole(f.angle) +
                                "&paused=1&overlay=edges,magnifier&lens=" + whole(last.x) + "," +
@@ -454,8 +454,9 @@ void shared_pixels(Frame& f) {
     f.fields["cover_under"] = whole(cover.under);
     f.fields["cover_angle"] = whole(cover_angle);
     f.fields["cover_pixel"] = point(cx, cy);
-    f.fields["cover_link"] = "angle=" + whole(cover_angle) + "&paused=1&step=" +
-                             whole(cover.face + 1) + "&pixel=" + whole(cx) + "," + whole(cy);
+    f.fields["cover_link"] = "angle=" + whole(cover_angle) +
+                             "&paused=1&step=" + whole(cover.face + 1) + "&pixel=" + whole(cx) +
+                             "," + whole(cy);
     // The frame's own corners again: the frames of the turn reset the tables and the matrix.
     prepare(f, f.angle);
 }
@@ -498,8 +499,7 @@ void polygon_fill(Frame& f) {
                 side_x[which == "a" ? 0 : 1][std::size_t(e.top) + k] = e.xs[k];
         }
         edges.push_back({whole(i), point(corners[i].x, corners[i].y),
-                         point(corners[(i + 1) % 4].x, corners[(i + 1) % 4].y), which, rows,
-                         step});
+                         point(corners[(i + 1) % 4].x, corners[(i + 1) % 4].y), which, rows, step});
     }
     f.fields["fill_edges"] = table(edges);
 
@@ -515,16 +515,16 @@ void polygon_fill(Frame& f) {
             f.fields["meet_example"] = "; row " + whole(y) + " of face " + whole(filled_face) +
                                        " above is one, where side a's x, " + whole(xa) +
                                        ", lies right of side b's, " + whole(xb);
-        rows.push_back({whole(y), whole(xa), whole(xb), whole(left), whole(right),
-                        whole(right - left)});
+        rows.push_back(
+            {whole(y), whole(xa), whole(xb), whole(left), whole(right), whole(right - left)});
     }
     rows.push_back({whole(bottom), "–", "–", "–", "–", "0: the bottom row is left out"});
     f.fields["fill_spans"] = table(rows);
     if (!crossed) f.fields["meet_example"] = "";
-    f.fields["fill_crossed"] =
-        crossed == 0 ? "on every row of this face side a's x is the smaller"
-                     : "side a's x is the larger on " + count(crossed, "row") +
-                           " of this face, where the fill swaps the two";
+    f.fields["fill_crossed"] = crossed == 0
+                                   ? "on every row of this face side a's x is the smaller"
+                                   : "side a's x is the larger on " + count(crossed, "row") +
+                                         " of this face, where the fill swaps the two";
 
     // Every face of the frame, walked edge after edge as above, leaves the table dessine_poly
     // leaves.
