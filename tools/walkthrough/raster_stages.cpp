@@ -366,8 +366,7 @@ bool crossed_row(const Frame& f, int face, int y) {
 // turn; the face that paints over a nearer one, for the lab's steps.
 void shared_pixels(Frame& f) {
     const Writers w = writers(f);
-    Rows rows{{"pixel", "filled by facecube's faces, in order", "of them turned towards the eye",
-               "each one's span on the row"}};
+    Rows rows{{"pixel", "filled by faces", "of them towards the eye", "their spans on its row"}};
     long here = 0;
     int first = -1;
     for (int i = 0; i < cubes::taille_ecran; ++i) {
