@@ -107,7 +107,7 @@ void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::
     maxy = std::uint16_t(fin);
     std::int16_t ia = haut, ib = haut; // the upper ends of the edges in hand on each side
     _cote a = {0.0, 0.0, y}, b = {0.0, 0.0, y};
-    while (y < fin) {
+    do { // the bottom lies below the top: dessine_poly walks no polygon on one row
         while (a.bas == y) {
             std::int16_t j = precedent(ia, nbcotes);
             if (l[j].y > l[ia].y) prepare_cote(l[ia], l[j], a);
@@ -128,7 +128,7 @@ void parcourt_cotes(const _2D* l, std::int16_t nbcotes, std::int16_t haut, std::
         }
         a.x = xa;
         b.x = xb;
-    }
+    } while (y < fin);
 }
 
 // 4. The fill: every row from miny down to the row before maxy, from its left end (filled) up
