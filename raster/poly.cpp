@@ -95,7 +95,7 @@ void prepare_cote(const _2D& haut, const _2D& bas, _cote& c) {
 // row; a flat edge is skipped. The two sides are walked together, one row of each at a time, so
 // that the additions of one side need not wait for those of the other: in DOSBox, with the edges
 // walked one after another and each row's ends widened as they come, facecube needs 5,800 fixed
-// cycles and cullcube 4,300 to hold 70 frames a second; with this walk 4,600 and 3,500. Each row
+// cycles and cullcube 4,300 to hold 70 frames a second; with this walk 4,500 and 3,500. Each row
 // gets the two x that cross it, side a's as gauche and side b's as droite, whichever is smaller:
 // the fill puts them in order. Side a follows the outline backwards from the top: on the faces a
 // cube shows, which all turn the same way on the screen, it is the left side, and the fill finds
