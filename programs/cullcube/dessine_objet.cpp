@@ -1,6 +1,7 @@
 #include "programs/cullcube/dessine_objet.h"
 
 #include "programs/coins.h"
+#include "programs/gris.h"
 #include "raster/poly.h"
 
 namespace cubes::cullcube {
@@ -9,7 +10,7 @@ void dessine_objet(plein::_objet* objet) {
     _2D poly[4];
     for (std::int16_t f = 0; f < 6; f++) {
         if (!coins_de_face(objet, f, poly)) continue;
-        if (face_vers_oeil(poly)) dessine_poly(poly, 4, std::uint8_t(f + 21));
+        if (face_vers_oeil(poly)) dessine_poly(poly, 4, std::uint8_t(premier_gris_cullcube + f));
     }
 }
 

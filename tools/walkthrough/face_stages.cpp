@@ -5,6 +5,7 @@
 #include "programs/coins.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
+#include "programs/gris.h"
 #include "raster/poly.h"
 #include "tools/walkthrough/picture.h"
 #include "tools/walkthrough/walkthrough.h"
@@ -12,8 +13,8 @@
 namespace walkthrough {
 namespace {
 
-constexpr int facecube_first_grey = 20;
-constexpr int cullcube_first_grey = 21;
+constexpr int facecube_first_grey = cubes::premier_gris_facecube;
+constexpr int cullcube_first_grey = cubes::premier_gris_cullcube;
 
 Box cube_box(const Frame& f) {
     std::vector<int> xs, ys;

@@ -9,6 +9,7 @@
 #include "geometry/transformation.h"
 #include "platform/common/palette.h"
 #include "programs/facecube/dessine_objet.h"
+#include "programs/gris.h"
 #include "programs/matrice_objet.h"
 #include "programs/wirecube/dessine_objet.h"
 #include "raster/ligne.h"
@@ -98,7 +99,9 @@ void palette_picture(Frame& f) {
         text(p, x + (ramp - text_width(whole(i), 2)) / 2, top + ramp + 6, whole(i), white, 2);
     }
     // Beneath the ramp: facecube's greys, cullcube's, and wirecube's one.
-    const int bars[3][2] = {{20, 25}, {21, 26}, {31, 31}};
+    const int face_grey = cubes::premier_gris_facecube, cull_grey = cubes::premier_gris_cullcube;
+    const int bars[3][2] = {
+        {face_grey, face_grey + face_count - 1}, {cull_grey, cull_grey + face_count - 1}, {31, 31}};
     const std::uint8_t colours[3] = {light_cyan, light_green, yellow};
     for (int b = 0; b < 3; ++b) {
         int x0 = border + (bars[b][0] - 16) * ramp + 4, x1 = border + (bars[b][1] - 15) * ramp - 4;
@@ -111,13 +114,19 @@ void palette_picture(Frame& f) {
     for (int i = 16; i < 32; ++i) {
         const pc::Colour& c = pc::vga_palette[std::size_t(i)];
         std::string by;
-        if (i >= 20 && i <= 25) by = "facecube (face " + whole(i - 20) + ")";
-        if (i >= 21 && i <= 26)
-            by += std::string(by.empty() ? "" : ", ") + "cullcube (face " + whole(i - 21) + ")";
+        if (i >= face_grey && i < face_grey + face_count)
+            by = "facecube (face " + whole(i - face_grey) + ")";
+        if (i >= cull_grey && i < cull_grey + face_count)
+            by += std::string(by.empty() ? "" : ", ") + "cullcube (face " + whole(i - cull_grey) +
+                  ")";
         if (i == 31) by = "wirecube";
         greys.push_back({"**" + whole(i) + "**", whole(c.r), whole(c.g), whole(c.b), by});
     }
     f.fields["grey_ramp"] = table(greys);
+    f.fields["facecube_grey"] = whole(face_grey);
+    f.fields["facecube_last_grey"] = whole(face_grey + face_count - 1);
+    f.fields["cullcube_grey"] = whole(cull_grey);
+    f.fields["cullcube_last_grey"] = whole(cull_grey + face_count - 1);
 }
 
 // The solid cube's frame at twice its size, its corners and its faces numbered.
@@ -135,7 +144,7 @@ void model_picture(Frame& f) {
     for (int face = 0; face < face_count; ++face) {
         long n = 0, sx = 0, sy = 0;
         for (int i = 0; i < cubes::taille_ecran; ++i)
-            if (frame[i] == 20 + face)
+            if (frame[i] == cubes::premier_gris_facecube + face)
                 ++n, sx += i % cubes::largeur_ecran, sy += i / cubes::largeur_ecran;
         if (n < 200) continue; // too thin a sliver to hold its number
         label(p, cell_x(view, int(sx / n)) - 2, cell_y(view, int(sy / n)) - 4, whole(face), white,
@@ -305,7 +314,8 @@ void model(Frame& f) {
     for (int i = 0; i < f.solid.nbpolygone; ++i) {
         const cubes::_quad& q = f.solid.poly[i];
         faces.push_back({"**" + whole(i) + "**", whole(q.a), whole(q.b), whole(q.c), whole(q.d),
-                         plane(q), whole(i + 20), whole(i + 21)});
+                         plane(q), whole(cubes::premier_gris_facecube + i),
+                         whole(cubes::premier_gris_cullcube + i)});
     }
     f.fields["faces"] = table(faces);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace walkthrough {
 namespace {
@@ -49,6 +50,14 @@ std::string escaped(const std::string& s) {
             out += c;
     }
     return out;
+}
+
+// "::: steps QUERY | WHAT THE LINK OPENS": a link into the lab's steps of the frame.
+std::pair<std::string, std::string> step_link(const std::string& line) {
+    std::string rest = line.substr(10);
+    std::size_t bar = rest.find(" | ");
+    if (bar == std::string::npos) stop("a steps line without ' | ': " + line);
+    return {trimmed(rest.substr(0, bar)), trimmed(rest.substr(bar + 3))};
 }
 
 // "::: code PATH | START"
@@ -268,6 +277,10 @@ std::string as_markdown(const std::string& text, const std::string& root) {
         } else if (starts(line, "::: live ")) {
             out += "*Live:* `lab.html?" + line.substr(9) +
                    "` on the site (`make web`) shows this stage in the lab, at any angle.\n";
+        } else if (starts(line, "::: steps ")) {
+            auto [query, said] = step_link(line);
+            out += "*Step by step:* " + said + ": `lab.html?" + query +
+                   "` on the site (`make web`).\n";
         } else if (starts(line, "#")) {
             std::size_t marks = line.find(' ');
             out += line.substr(0, marks + 1) + heading_parts(line.substr(marks + 1)).first + "\n";
@@ -288,6 +301,11 @@ std::string as_html(const std::string& text, const std::string& root, const std:
             ++i;
         } else if (starts(l, "::: code ")) {
             body += code_html(code_line(l, root));
+            ++i;
+        } else if (starts(l, "::: steps ")) {
+            auto [query, said] = step_link(l);
+            body += "<p class=\"live\"><a href=\"lab.html?" + escaped(query) + "\">" +
+                    escaped(said) + "</a> in the lab.</p>\n";
             ++i;
         } else if (starts(l, "::: live ")) {
             body += "<p class=\"live\"><a href=\"lab.html?" + escaped(l.substr(9)) +
