@@ -46,8 +46,9 @@ struct Wait {
         for (;;) {
             int heard = signalled ? -1 : ending_signal_descriptor();
             pollfd p[3] = {{fd, event, 0}, {heard, POLLIN, 0}, {stop, POLLIN, 0}};
-            int n = poll(p, 3, fd < 0 ? std::min(20, milliseconds_until(deadline))
-                                      : milliseconds_until(deadline));
+            int n = poll(p, 3,
+                         fd < 0 ? std::min(20, milliseconds_until(deadline))
+                                : milliseconds_until(deadline));
             if (n < 0 && errno != EINTR) return 0;
             if (p[2].revents) return -1;
             if (p[1].revents && !signalled) {

@@ -353,8 +353,8 @@ class Window final : public Display {
         std::vector<ServerAddress> addresses;
         if (!server_addresses(name, addresses)) return true; // left to Xlib
         ServerAddress reached;
-        switch (ask_server(addresses, steady::now() + connect_bound, steady::duration::zero(),
-                           -1, &reached)) {
+        switch (ask_server(addresses, steady::now() + connect_bound, steady::duration::zero(), -1,
+                           &reached)) {
         case Answer::answered:
             x_server = addresses;
             return true;
@@ -581,7 +581,7 @@ class Window final : public Display {
     std::array<std::uint8_t, image_size> last{};
     bool has_image = false;
     bool needs_redraw = false;
-    bool key_waits = false; // sticky: a keystroke stays waiting until the run ends
+    bool key_waits = false;   // sticky: a keystroke stays waiting until the run ends
     bool cannot_draw = false; // a redraw between refreshes failed, for this reason:
     std::string draw_failure;
     std::vector<ServerAddress> x_server; // where the X server answered, for the watch
