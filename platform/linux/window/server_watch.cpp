@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -105,10 +107,14 @@ bool server_addresses(const std::string& display, std::vector<ServerAddress>& ou
     long number = std::strtol(digits, &end, 10);
     if (end == digits || (*end && *end != '.') || number < 0 || number > 59535) return false;
     std::string file = "/tmp/.X11-unix/X" + std::to_string(number);
+    auto numbered = [&](ServerAddress a) {
+        a.display_number = std::to_string(number);
+        out.push_back(a);
+    };
     if (protocol == "unix" || protocol == "local" || host.empty() || host == "unix") {
         if (!protocol.empty() && protocol != "unix" && protocol != "local") return false;
-        out.push_back(local_socket(file, true));
-        out.push_back(local_socket(file, false));
+        numbered(local_socket(file, true));
+        numbered(local_socket(file, false));
         return true;
     }
     if (!protocol.empty() && protocol != "tcp" && protocol != "inet" && protocol != "inet6")
@@ -125,10 +131,95 @@ bool server_addresses(const std::string& display, std::vector<ServerAddress>& ou
         ServerAddress a;
         std::memcpy(&a.address, i->ai_addr, i->ai_addrlen);
         a.size = i->ai_addrlen;
-        out.push_back(a);
+        numbered(a);
     }
     freeaddrinfo(found);
     return !out.empty();
+}
+
+namespace {
+
+// The authorisation file's families (X11's Xauth.h).
+constexpr int family_internet = 0, family_internet6 = 6, family_local = 256, family_wild = 65535;
+
+// The family and address under which the authorisation file knows a server: a local one, or one
+// reached over the loopback, under this machine's name.
+std::pair<int, std::string> authorisation_address(const ServerAddress& server) {
+    auto local = [] {
+        char name[256] = "";
+        gethostname(name, sizeof name - 1);
+        return std::pair<int, std::string>{family_local, name};
+    };
+    const sockaddr_storage& a = server.address;
+    if (a.ss_family == AF_INET) {
+        auto* i = reinterpret_cast<const sockaddr_in*>(&a);
+        const auto* bytes = reinterpret_cast<const char*>(&i->sin_addr);
+        if (bytes[0] == 127) return local();
+        return {family_internet, std::string(bytes, 4)};
+    }
+    if (a.ss_family == AF_INET6) {
+        auto* i = reinterpret_cast<const sockaddr_in6*>(&a);
+        if (IN6_IS_ADDR_LOOPBACK(&i->sin6_addr)) return local();
+        const auto* bytes = reinterpret_cast<const char*>(&i->sin6_addr);
+        if (IN6_IS_ADDR_V4MAPPED(&i->sin6_addr))
+            return {family_internet, std::string(bytes + 12, 4)};
+        return {family_internet6, std::string(bytes, 16)};
+    }
+    return local();
+}
+
+} // namespace
+
+std::string connection_opening(const ServerAddress& server) {
+    std::string name, data;
+    std::string path;
+    if (const char* f = std::getenv("XAUTHORITY"); f && *f)
+        path = f;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        path = std::string(home) + "/.Xauthority";
+    if (FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
+        auto [family, address] = authorisation_address(server);
+        auto number = [&](int& n) {
+            int high = std::fgetc(f), low = std::fgetc(f);
+            n = high << 8 | low;
+            return high != EOF && low != EOF;
+        };
+        auto field = [&](std::string& v) {
+            int n;
+            if (!number(n)) return false;
+            v.resize(std::size_t(n));
+            return n == 0 || std::fread(v.data(), 1, v.size(), f) == v.size();
+        };
+        // The first entry for the server, as Xlib takes it.
+        int entry_family;
+        std::string entry_address, entry_number, entry_name, entry_data;
+        while (number(entry_family) && field(entry_address) && field(entry_number) &&
+               field(entry_name) && field(entry_data)) {
+            bool here =
+                entry_family == family_wild || (entry_family == family && entry_address == address);
+            bool display = entry_number.empty() || entry_number == server.display_number;
+            if (here && display && entry_name == "MIT-MAGIC-COOKIE-1") {
+                name = entry_name;
+                data = entry_data;
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    auto padded = [](std::string s) { return s.append((4 - s.size() % 4) % 4, '\0'); };
+    std::string opening = {'l',
+                           0,
+                           11,
+                           0,
+                           0,
+                           0,
+                           char(name.size()),
+                           char(name.size() >> 8),
+                           char(data.size()),
+                           char(data.size() >> 8),
+                           0,
+                           0};
+    return opening + padded(name) + padded(data);
 }
 
 Answer ask_server(const std::vector<ServerAddress>& where, steady::time_point deadline,
@@ -168,10 +259,10 @@ Answer ask_server(const std::vector<ServerAddress>& where, steady::time_point de
             close(fd);
             continue;
         }
-        // The connection's opening: byte order, protocol 11.0, no authorisation. Any reply,
-        // a refusal included, is an answer.
-        const unsigned char opening[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        if (send(fd, opening, sizeof opening, MSG_NOSIGNAL) != ssize_t(sizeof opening)) {
+        // Any reply, a refusal included, is an answer. With the authorisation Xlib would send,
+        // the server has no refusal to log, nor an ssh that forwards it one to print.
+        std::string opening = connection_opening(a);
+        if (send(fd, opening.data(), opening.size(), MSG_NOSIGNAL) != ssize_t(opening.size())) {
             close(fd);
             continue;
         }

@@ -21,6 +21,7 @@ using steady = std::chrono::steady_clock;
 struct ServerAddress {
     sockaddr_storage address{};
     socklen_t size = 0;
+    std::string display_number = "0"; // as the authorisation file names the display
 };
 
 // The sockets Xlib would try for a display name, in its order: the abstract and the file
@@ -36,9 +37,14 @@ enum class Answer {
     stopped,     // the stop descriptor became readable
 };
 
-// Connects as a new client and waits for the first byte of the server's reply until the
-// deadline; an ending signal shortens the wait to `grace` from then. `stop`, when not -1, ends
-// the wait at once when readable. `reached` is the address that was connected to.
+// The bytes a new client of the server at that address opens its connection with: the byte
+// order, protocol 11.0, and the MIT-MAGIC-COOKIE-1 authorisation that Xlib would send, from the
+// authorisation file (XAUTHORITY, or ~/.Xauthority), or none.
+std::string connection_opening(const ServerAddress& server);
+
+// Connects as a new client, sends the opening, and waits for the first byte of the server's
+// reply until the deadline; an ending signal shortens the wait to `grace` from then. `stop`, when
+// not -1, ends the wait at once when readable. `reached` is the address that was connected to.
 Answer ask_server(const std::vector<ServerAddress>& where, steady::time_point deadline,
                   steady::duration grace, int stop = -1, ServerAddress* reached = nullptr);
 

@@ -56,7 +56,9 @@ TEST_P(ServerAddresses, AreThoseXlibTries) {
     EXPECT_EQ(known, !GetParam().addresses.empty());
     std::vector<std::string> seen;
     for (const auto& a : found) seen.push_back(text(a));
-    if (known) EXPECT_EQ(seen, GetParam().addresses);
+    if (known) {
+        EXPECT_EQ(seen, GetParam().addresses);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,6 +102,25 @@ struct Listening {
     }
 };
 
+// XAUTHORITY set for the test's time, as it was afterwards.
+class Authorisation {
+  public:
+    explicit Authorisation(const std::string& path) {
+        if (const char* v = std::getenv("XAUTHORITY")) before = v, had = true;
+        setenv("XAUTHORITY", path.c_str(), 1);
+    }
+    ~Authorisation() {
+        if (had)
+            setenv("XAUTHORITY", before.c_str(), 1);
+        else
+            unsetenv("XAUTHORITY");
+    }
+
+  private:
+    std::string before;
+    bool had = false;
+};
+
 Answer ask(const std::vector<ServerAddress>& where, std::chrono::milliseconds within = 300ms) {
     return pc::window::ask_server(where, pc::window::steady::now() + within, 0ms);
 }
@@ -116,6 +137,7 @@ TEST(AskServer, ASocketNamedByItsPathIsTriedAlone) {
 
 TEST(AskServer, AServerThatRepliesAnswersAndIsSentTheConnectionOpening) {
     Listening server;
+    Authorisation none("/nonexistent/Xauthority");
     std::vector<unsigned char> opening(12);
     std::thread replying([&] {
         int c = accept(server.fd, nullptr, nullptr);
@@ -131,8 +153,8 @@ TEST(AskServer, AServerThatRepliesAnswersAndIsSentTheConnectionOpening) {
     });
     EXPECT_EQ(ask(server.where(), 10s), Answer::answered);
     replying.join();
-    // The X protocol's opening: byte order 'l', an unused byte, protocol 11.0, no
-    // authorisation (two zero lengths), two unused bytes.
+    // The X protocol's opening: byte order 'l', an unused byte, protocol 11.0, with no
+    // authorisation file none (two zero lengths), two unused bytes.
     EXPECT_EQ(opening, (std::vector<unsigned char>{'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -169,5 +191,82 @@ TEST(AskServer, NothingListeningIsAbsent) {
     unlink(server.path.c_str());
     EXPECT_EQ(ask(a), Answer::absent);
 }
+
+// An authorisation file's entry, as xauth writes it: family, address, display number, name
+// and data, each but the family preceded by its length, all big-endian.
+std::string entry(int family, const std::string& address, const std::string& number,
+                  const std::string& name, const std::string& data) {
+    auto counted = [](const std::string& v) {
+        return std::string{char(v.size() >> 8), char(v.size())} + v;
+    };
+    return std::string{char(family >> 8), char(family)} + counted(address) + counted(number) +
+           counted(name) + counted(data);
+}
+
+std::string host_name() {
+    char name[256] = "";
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+struct CookieCase {
+    const char* name;
+    std::string file;
+    std::string data; // the cookie that must be sent; empty: none
+};
+
+class Opening : public testing::TestWithParam<CookieCase> {};
+
+// Display 7 on a local socket: Xlib sends the first MIT-MAGIC-COOKIE-1 entry for this machine's
+// name (family 256) or for any address (65535), for display 7 or for every display.
+TEST_P(Opening, CarriesTheCookieXlibWouldSend) {
+    char name[] = "/tmp/cubes-xauth-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, GetParam().file.data(), GetParam().file.size()),
+              ssize_t(GetParam().file.size()));
+    close(fd);
+    std::string opening;
+    {
+        Authorisation file(name);
+        std::vector<ServerAddress> a;
+        ASSERT_TRUE(pc::window::server_addresses(":7", a));
+        opening = pc::window::connection_opening(a[0]);
+    }
+    unlink(name);
+    const std::string& cookie = GetParam().data;
+    std::string expected = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (!cookie.empty()) {
+        expected[6] = 18; // "MIT-MAGIC-COOKIE-1", padded to 20
+        expected[8] = char(cookie.size());
+        expected += std::string("MIT-MAGIC-COOKIE-1") + std::string(2, '\0') + cookie;
+    }
+    EXPECT_EQ(opening, expected);
+}
+
+const std::string cookie(16, '\x5a'), other(16, '\x33');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Opening,
+    testing::Values(
+        CookieCase{"Local", entry(256, host_name(), "7", "MIT-MAGIC-COOKIE-1", cookie), cookie},
+        CookieCase{"AnyAddress", entry(65535, "", "7", "MIT-MAGIC-COOKIE-1", cookie), cookie},
+        CookieCase{"EveryDisplay", entry(256, host_name(), "", "MIT-MAGIC-COOKIE-1", cookie),
+                   cookie},
+        CookieCase{"FirstOfTwo",
+                   entry(256, host_name(), "7", "MIT-MAGIC-COOKIE-1", cookie) +
+                       entry(65535, "", "7", "MIT-MAGIC-COOKIE-1", other),
+                   cookie},
+        CookieCase{"OtherDisplay",
+                   entry(256, host_name(), "8", "MIT-MAGIC-COOKIE-1", other) +
+                       entry(256, host_name(), "7", "MIT-MAGIC-COOKIE-1", cookie),
+                   cookie},
+        CookieCase{"OtherHost",
+                   entry(256, "elsewhere-" + host_name(), "7", "MIT-MAGIC-COOKIE-1", other), ""},
+        CookieCase{"OtherScheme", entry(256, host_name(), "7", "XDM-AUTHORIZATION-1", other), ""},
+        CookieCase{"Truncated",
+                   entry(256, host_name(), "7", "MIT-MAGIC-COOKIE-1", cookie).substr(0, 20), ""},
+        CookieCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
