@@ -92,6 +92,7 @@ struct WindowRun {
     }
 };
 
+// An X server of each test's own, which the test may stop or take the window manager from.
 class WindowFaults : public testing::Test {
   protected:
     void SetUp() override {
@@ -99,8 +100,9 @@ class WindowFaults : public testing::Test {
         if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
         CUBES_NEEDS_DECODERS();
         std::string error;
-        ASSERT_TRUE(server.start(false, error)) << error;
+        ASSERT_TRUE(server.start(with_manager(), error)) << error;
     }
+    virtual bool with_manager() const { return false; }
     XServer server;
 };
 
@@ -215,16 +217,9 @@ struct ClientCase {
     const char* cause; // nullptr: the run goes on
 };
 
-class OtherClient : public testing::TestWithParam<ClientCase> {
+class OtherClient : public WindowFaults, public testing::WithParamInterface<ClientCase> {
   protected:
-    void SetUp() override {
-        if (!support::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
-        CUBES_NEEDS_DECODERS();
-        std::string error;
-        ASSERT_TRUE(server.start(GetParam().with_manager, error)) << error;
-    }
-    XServer server;
+    bool with_manager() const override { return GetParam().with_manager; }
 };
 
 TEST_P(OtherClient, LeavesTheRunGoingOnOrEndedWithItsCauseAndTheRecordingWhole) {
