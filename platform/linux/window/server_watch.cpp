@@ -207,18 +207,10 @@ std::string connection_opening(const ServerAddress& server) {
         std::fclose(f);
     }
     auto padded = [](std::string s) { return s.append((4 - s.size() % 4) % 4, '\0'); };
-    std::string opening = {'l',
-                           0,
-                           11,
-                           0,
-                           0,
-                           0,
-                           char(name.size()),
-                           char(name.size() >> 8),
-                           char(data.size()),
-                           char(data.size() >> 8),
-                           0,
-                           0};
+    // Byte order, an unused byte, protocol 11.0, the two lengths, two unused bytes.
+    std::string opening("l\0\13\0\0\0", 6);
+    for (std::size_t n : {name.size(), data.size()}) opening += {char(n & 0xFF), char(n >> 8)};
+    opening += std::string(2, '\0');
     return opening + padded(name) + padded(data);
 }
 
@@ -259,14 +251,13 @@ Answer ask_server(const std::vector<ServerAddress>& where, steady::time_point de
             close(fd);
             continue;
         }
-        // Any reply, a refusal included, is an answer. With the authorisation Xlib would send,
-        // the server has no refusal to log, nor an ssh that forwards it one to print.
+        // Any reply, a refusal included, is an answer, and so is the connection closed by the
+        // server before the opening is even sent. With the authorisation Xlib would send, the
+        // server has no refusal to log, nor an ssh that forwards it one to print.
         std::string opening = connection_opening(a);
-        if (send(fd, opening.data(), opening.size(), MSG_NOSIGNAL) != ssize_t(opening.size())) {
-            close(fd);
-            continue;
-        }
-        int how = wait.until(fd, POLLIN);
+        bool sent =
+            send(fd, opening.data(), opening.size(), MSG_NOSIGNAL) == ssize_t(opening.size());
+        int how = sent ? wait.until(fd, POLLIN) : 1;
         close(fd);
         if (how <= 0) return ended(how);
         if (reached) *reached = a;
