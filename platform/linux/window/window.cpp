@@ -317,7 +317,7 @@ class Window final : public Display {
             where = " on display " + showable(x);
             if (ask_x_server(x, where, error))
                 drivers = "x11";
-            else if (named || server_silent == false || !(w && *w))
+            else if (named || !server_silent || !(w && *w))
                 return false;
             else
                 where.clear();
@@ -352,9 +352,7 @@ class Window final : public Display {
     bool ask_x_server(const char* name, const std::string& where, std::string& error) {
         std::vector<ServerAddress> addresses;
         if (!server_addresses(name, addresses)) return true; // left to Xlib
-        ServerAddress reached;
-        switch (ask_server(addresses, steady::now() + connect_bound, steady::duration::zero(), -1,
-                           &reached)) {
+        switch (ask_server(addresses, steady::now() + connect_bound, steady::duration::zero())) {
         case Answer::answered:
             x_server = addresses;
             return true;
@@ -374,7 +372,13 @@ class Window final : public Display {
     }
 
     bool fail(const char* what, std::string& error) {
-        error = std::string("window: ") + what + ": " + SDL_GetError();
+        // Cut off by the watch, SDL only knows that its connection failed.
+        if (server_watch.has_cut()) {
+            server_silent = true;
+            error = server_silent_cause;
+        } else {
+            error = std::string("window: ") + what + ": " + SDL_GetError();
+        }
         close();
         return false;
     }
