@@ -9,7 +9,10 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <thread>
 
 #include "tests/support/recordings.h"
@@ -165,6 +168,70 @@ TEST_F(WindowFaults, AServerStoppedBeforeTheStartIsEndedByOneInterrupt) {
     // Nothing was shown or recorded: the program ends as the signal would have ended it.
     EXPECT_EQ(r.exit_status, 128 + SIGINT) << r.errors;
     EXPECT_EQ(r.errors, "");
+    EXPECT_TRUE(files(directory).empty());
+}
+
+// A display server of the test's own that begins to answer the first client to connect and
+// then falls silent: as one stopped the moment the window began to open. On Linux's abstract socket
+// of a free display number, which Xlib tries first, so that no file is made.
+class FallingSilent {
+  public:
+    FallingSilent() {
+        for (int n = 170; n < 400 && fd < 0; ++n) {
+            std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+            struct stat e;
+            if (stat(name.c_str(), &e) == 0) continue;
+            int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un u{};
+            u.sun_family = AF_UNIX;
+            name.copy(u.sun_path + 1, sizeof u.sun_path - 2);
+            auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(s, reinterpret_cast<sockaddr*>(&u), size) == 0 && listen(s, 16) == 0) {
+                fd = s;
+                display = ":" + std::to_string(n);
+            } else {
+                close(s);
+            }
+        }
+        if (fd < 0) return;
+        answering = std::thread([this] {
+            first = accept(fd, nullptr, nullptr);
+            char opening[64];
+            if (first >= 0 && read(first, opening, sizeof opening) > 0) {
+                // The first byte of an acceptance, whose rest never comes.
+                char reply = 1;
+                if (write(first, &reply, 1) != 1) return;
+            }
+        });
+    }
+    ~FallingSilent() {
+        if (fd < 0) return;
+        shutdown(fd, SHUT_RDWR);
+        answering.join();
+        if (first >= 0) close(first);
+        close(fd);
+    }
+    std::string display;
+    int fd = -1;
+    int first = -1; // the one client answered, left waiting for the rest
+
+  private:
+    std::thread answering;
+};
+
+TEST(ServerFallingSilent, WhileTheWindowOpensIsGivenUpOnOneLine) {
+    if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
+    FallingSilent server;
+    ASSERT_GE(server.fd, 0) << "no display number free";
+    std::string directory = support::temporary_directory("server_falling_silent");
+    auto l = support::launch("cullcube", {{"DISPLAY", server.display},
+                                          {"CUBES_DISPLAY", "window"},
+                                          {"CUBES_RECORD", directory + "/turn.gif"}});
+    l.seconds_limit = 30;
+    auto r = support::run(l);
+    EXPECT_EQ(r.exit_status, 1) << r.errors;
+    one_line(r, "cullcube",
+             "window: the display server on display " + server.display + " stopped answering");
     EXPECT_TRUE(files(directory).empty());
 }
 
