@@ -112,7 +112,24 @@ class XServer {
         waitpid(xvfb, nullptr, 0);
         xvfb = -1;
     }
+    // The server stops answering, as a hung one does, with its clients' connections open;
+    // resume_server lets it go on.
+    void pause_server() {
+        if (xvfb > 0) kill(xvfb, SIGSTOP);
+    }
+    void resume_server() {
+        if (xvfb > 0) kill(xvfb, SIGCONT);
+    }
+    // The window manager goes away at once.
+    void kill_manager() {
+        if (manager <= 0) return;
+        kill(manager, SIGKILL);
+        waitpid(manager, nullptr, 0);
+        manager = -1;
+    }
     ~XServer() {
+        // A stopped server would never take the signal that ends it.
+        resume_server();
         stop_process(manager);
         stop_process(xvfb);
     }

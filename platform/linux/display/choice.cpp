@@ -19,7 +19,14 @@ std::unique_ptr<Display> open_display(std::string& error) {
             error = why_not_loaded((std::string("the ") + name + " display").c_str());
             return nullptr;
         }
-        if (!a->open(settings, title, error)) return nullptr;
+        if (!a->open(settings, title, error)) {
+            // Passed over for the next display, unless an ending signal came meanwhile: the run
+            // ends then, before anything is shown.
+            if (settings.display == DisplayMode::automatic && !signals.received &&
+                a->failure_worth_saying())
+                say(error);
+            return nullptr;
+        }
         return a;
     };
     switch (settings.display) {
@@ -37,6 +44,7 @@ std::unique_ptr<Display> open_display(std::string& error) {
     const char* w = std::getenv("WAYLAND_DISPLAY");
     if ((x && *x) || (w && *w))
         if (auto a = attempt(load_window_display(), "window")) return a;
+    if (signals.received) return nullptr;
     // A terminal that cannot show the picture (TERM=dumb) is passed over, as none would be.
     std::string terminal = "standard output not a terminal";
     bool on_terminal = isatty(STDOUT_FILENO);

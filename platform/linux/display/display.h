@@ -36,12 +36,24 @@ class Display {
     // takes the screen again and draws it whole at the next show. False when the screen is not
     // the program's to take (it runs in the background); nothing is drawn or read then.
     virtual bool take_again() { return true; }
+    // After a failed open: the cause is worth saying even where the display was only one to
+    // try (CUBES_DISPLAY=auto) and another shows the run, because the attempt cost the user
+    // time they would otherwise not understand (a display server that never answered).
+    virtual bool failure_worth_saying() const { return false; }
 };
 
 // Set by the stand-in: a display whose server went away, inside a library that would end the
 // process itself, ends the run here instead, with the recording completed, the one-line cause
 // said and status 1. It does not return.
 extern void (*display_lost)(const std::string& cause);
+
+// Ending signals as a display's own waits see them. The stand-in's handlers call
+// ending_signal_arrived (async-signal-safe); a display that waits on a server outside the
+// program, which may have stopped answering, also polls ending_signal_descriptor, readable from
+// the first ending signal on, so that no such wait outlasts the user's wish to end. The
+// descriptor is made at its first call (-1 when it cannot be).
+void ending_signal_arrived();
+int ending_signal_descriptor();
 
 std::unique_ptr<Display> make_headless_display();
 std::unique_ptr<Display> make_terminal_display();

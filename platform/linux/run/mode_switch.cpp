@@ -67,6 +67,8 @@ void start() {
         std::exit(exit_bad_setting);
     }
     std::string error;
+    // Made before any handler may want it, so that no signal goes unheard by a display.
+    ending_signal_descriptor();
     arm_signals(false);
     arm_crashes();
     // The path as messages show it first: the progress line makes its room from it.
@@ -87,6 +89,9 @@ void start() {
     parts.display = open_display(error);
     if (!parts.display) {
         if (parts.recorder) parts.recorder->abandon();
+        // Ended while the display was opening (a display server slow to answer, or silent):
+        // nothing was shown or recorded, as when waiting for the pipe's reader.
+        if (signals.received) std::exit(128 + signals.received);
         say(error);
         std::exit(exit_failed);
     }

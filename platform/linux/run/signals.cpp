@@ -21,6 +21,8 @@ namespace {
 void on_signal(int s, siginfo_t* info, void*) {
     // A recording that outgrows the file-size limit: the write fails, and says so itself.
     if (s == SIGXFSZ && info && info->si_code == SI_USER && info->si_pid == getpid()) return;
+    // A display blocked on a server that stopped answering learns of it too.
+    ending_signal_arrived();
     if (signals.received || signals.stopping) {
         if (s == SIGHUP) return;
         end_at_once(128 + s, Ending::second_signal);

@@ -17,6 +17,7 @@
 #include "platform/linux/run/showable.h"
 #include "platform/linux/window/layout.h"
 #include "platform/linux/window/scaler.h"
+#include "platform/linux/window/server_watch.h"
 
 namespace pc::window {
 namespace {
@@ -79,21 +80,32 @@ bool gl_useful() {
     return false;
 }
 
-// Xlib ends the process itself when its connection to the server breaks, after lines of its
-// own, and the exit would take the recording with it. Its handler for that is replaced, through
-// the library SDL loaded, so that the stand-in ends the run instead.
-std::string server_lost_cause;
+// Xlib ends the process itself when its connection to the server breaks, or when the server
+// refuses a request (a window destroyed by another client, a picture too large to allocate),
+// after lines of its own, and the exit would take the recording with it. Its handlers for
+// those are replaced, through the library SDL loaded, so that the stand-in ends the run
+// instead, the cause said on one line.
+std::string server_lost_cause, server_silent_cause, server_shown;
+// The connections the watch cuts when the server stops answering end here too.
+ServerWatch server_watch;
+unsigned long own_window = 0; // the window's X resource, once it has one
 
 int on_server_lost(void*) {
     // Xlib also comes here when it could not allocate what a request needed.
-    if (display_lost) display_lost(errno == ENOMEM ? "out of memory" : server_lost_cause);
+    const std::string& cause = server_watch.has_cut() ? server_silent_cause
+                               : errno == ENOMEM      ? std::string("out of memory")
+                                                      : server_lost_cause;
+    if (display_lost) display_lost(cause);
     _exit(1);
 }
 
+void* x_library() { return dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD); }
+
 void watch_server(const char* name) {
-    server_lost_cause = std::string("window: lost the connection to the display server") +
-                        (name && *name ? " on display " + showable(name) : std::string());
-    void* x = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    server_shown = name && *name ? " on display " + showable(name) : std::string();
+    server_lost_cause = "window: lost the connection to the display server" + server_shown;
+    server_silent_cause = "window: the display server" + server_shown + " stopped answering";
+    void* x = x_library();
     if (!x) return;
     using Handler = int (*)(void*);
     using SetHandler = Handler (*)(Handler);
@@ -101,6 +113,45 @@ void watch_server(const char* name) {
         set(on_server_lost);
     dlclose(x);
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Requests that SDL expects may fail it guards with handlers of its own; any other refusal
+// would have ended the process in Xlib's.
+int on_request_refused(::Display* d, XErrorEvent* e) {
+    std::string cause;
+    if (own_window && e->resourceid == own_window &&
+        (e->error_code == BadWindow || e->error_code == BadDrawable)) {
+        cause = "window: the window was destroyed by another program" + server_shown;
+    } else {
+        char text[256] = "";
+        void* x = x_library();
+        using ErrorText = int (*)(::Display*, int, char*, int);
+        if (auto describe = x ? reinterpret_cast<ErrorText>(dlsym(x, "XGetErrorText")) : nullptr)
+            describe(d, e->error_code, text, sizeof text);
+        cause = "window: the display server" + server_shown + " refused a request: " +
+                (*text ? showable(text) : "error " + std::to_string(e->error_code));
+    }
+    if (display_lost) display_lost(cause);
+    _exit(1);
+}
+
+// After SDL's start, which puts a handler of its own in place.
+void watch_requests(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    own_window = info.info.x11.window;
+    void* x = x_library();
+    if (!x) return;
+    using Handler = int (*)(::Display*, XErrorEvent*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x, "XSetErrorHandler")))
+        set(on_request_refused);
+    dlclose(x);
+}
+#else
+void watch_requests(SDL_Window*) {}
+#endif
 
 bool is_fullscreen_toggle(const SDL_Keysym& k) {
     if (k.sym == SDLK_F11) return true;
@@ -121,6 +172,8 @@ class Window final : public Display {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         watch_server(std::getenv("DISPLAY"));
+        if (!x_server.empty()) server_watch.start(x_server);
+        WatchedCall call(server_watch);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return fail(("cannot open a window" + where).c_str(), error);
         video_open = true;
@@ -140,6 +193,7 @@ class Window final : public Display {
             window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       size.width, size.height, options);
         if (!window) return fail("cannot open a window", error);
+        watch_requests(window);
         if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
         if (!choose_drawing()) return fail("cannot draw in the window", error);
         if (render) {
@@ -154,8 +208,11 @@ class Window final : public Display {
     }
 
     bool show(const std::uint8_t* image, std::string& error) override {
+        WatchedCall call(server_watch);
+        // A redraw that failed meanwhile, said now.
+        if (cannot_draw) return fail_to_draw(error);
         if (!render) {
-            if (!draw_surface(image)) return fail("cannot draw in the window", error);
+            if (!draw_surface(image)) return fail_to_draw(error);
             return true;
         }
         // An unchanged picture is already on screen, unless the window asked for a redraw.
@@ -163,10 +220,11 @@ class Window final : public Display {
             return true;
         std::memcpy(last.data(), image, image_size);
         has_image = true;
-        if (!load_texture()) return fail("cannot draw in the window", error);
-        draw();
+        if (!load_texture() || !draw()) return fail_to_draw(error);
         return true;
     }
+
+    bool failure_worth_saying() const override { return server_silent; }
 
     bool key() override {
         pump();
@@ -192,11 +250,13 @@ class Window final : public Display {
 
     // Asleep on the display server's connection until the deadline or an event, to the
     // nanosecond: one wake-up a refresh where SDL's wait, counted in milliseconds, takes two.
+    // What was read meanwhile is taken first, again while taking it read more, but never past
+    // the deadline, nor once the window cannot be drawn.
     void wait_for_connection(clock::time_point deadline) {
         for (;;) {
-            if (cached_events || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+            while (cached_events || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
                 pump();
-                continue;
+                if (cannot_draw || clock::now() >= deadline) return;
             }
             auto rest = deadline - clock::now();
             if (rest <= clock::duration::zero()) return;
@@ -223,32 +283,46 @@ class Window final : public Display {
     }
 
     void close() override {
-        if (texture) SDL_DestroyTexture(texture);
-        if (render) SDL_DestroyRenderer(render);
-        if (window) SDL_DestroyWindow(window);
-        texture = nullptr;
-        render = nullptr;
-        window = nullptr;
-        surface = nullptr;
-        connection = -1;
-        if (video_open) SDL_Quit();
-        video_open = false;
+        {
+            WatchedCall call(server_watch);
+            if (texture) SDL_DestroyTexture(texture);
+            if (render) SDL_DestroyRenderer(render);
+            if (window) SDL_DestroyWindow(window);
+            texture = nullptr;
+            render = nullptr;
+            window = nullptr;
+            surface = nullptr;
+            connection = -1;
+            own_window = 0;
+            if (video_open) SDL_Quit();
+            video_open = false;
+        }
+        server_watch.stop();
     }
 
   private:
     // A window belongs on a desktop: the display servers named in the environment, and no
     // console or off-screen stand-ins that SDL would otherwise fall back on. A driver the user
     // names is taken as it is.
-    static bool choose_driver(std::string& where, std::string& error) {
+    bool choose_driver(std::string& where, std::string& error) {
         const char* driver = std::getenv("SDL_VIDEODRIVER");
-        if (driver && *driver) return true;
         const char* x = std::getenv("DISPLAY");
         const char* w = std::getenv("WAYLAND_DISPLAY");
+        bool named = driver && *driver;
         std::string drivers;
-        if (x && *x) {
-            drivers = "x11";
+        // Xlib would wait for ever on a server that does not answer, where no signal reaches:
+        // the server is asked first, within a bound. One that does not answer is passed over
+        // for Wayland, where there is one.
+        if (x && *x && (!named || std::strstr(driver, "x11"))) {
             where = " on display " + showable(x);
+            if (ask_x_server(x, where, error))
+                drivers = "x11";
+            else if (named || !server_silent || !(w && *w))
+                return false;
+            else
+                where.clear();
         }
+        if (named) return true;
         const char* directory = std::getenv("XDG_RUNTIME_DIR");
         // A relative Wayland display lives in XDG_RUNTIME_DIR; without it the Wayland library
         // would only print a complaint of its own.
@@ -258,6 +332,7 @@ class Window final : public Display {
             where +=
                 std::string(where.empty() ? " on " : " or ") + "Wayland display " + showable(w);
         } else if (w && *w && drivers.empty()) {
+            if (server_silent) return false; // the X server's silence is the news
             error = "window: cannot open a window on Wayland display " + showable(w) +
                     ": XDG_RUNTIME_DIR is unset";
             return false;
@@ -271,8 +346,50 @@ class Window final : public Display {
         return true;
     }
 
+    // Whether the X server of the display answers, and where, for the watch; false, with
+    // the cause, for one that does not (or an ending signal during the wait, with no cause:
+    // the run ends without a word, as the signal asked).
+    bool ask_x_server(const char* name, const std::string& where, std::string& error) {
+        std::vector<ServerAddress> addresses;
+        if (!server_addresses(name, addresses)) return true; // left to Xlib
+        switch (ask_server(addresses, steady::now() + connect_bound, steady::duration::zero())) {
+        case Answer::answered:
+            x_server = addresses;
+            return true;
+        case Answer::absent:
+            return true; // SDL says what it finds
+        case Answer::interrupted:
+        case Answer::stopped:
+            error.clear();
+            return false;
+        case Answer::silent:
+            break;
+        }
+        server_silent = true;
+        error = "window: cannot open a window" + where + ": the display server did not answer " +
+                "within " + std::to_string(connect_bound.count()) + " s";
+        return false;
+    }
+
     bool fail(const char* what, std::string& error) {
-        error = std::string("window: ") + what + ": " + SDL_GetError();
+        // Cut off by the watch, SDL only knows that its connection failed.
+        if (server_watch.has_cut()) {
+            server_silent = true;
+            error = server_silent_cause;
+        } else {
+            error = std::string("window: ") + what + ": " + SDL_GetError();
+        }
+        close();
+        return false;
+    }
+
+    // The window's size as its user sees it, for a picture that could not be drawn at it.
+    bool fail_to_draw(std::string& error) {
+        std::string why = cannot_draw ? draw_failure : SDL_GetError();
+        int l = 0, h = 0;
+        if (window) SDL_GetWindowSize(window, &l, &h);
+        error = "window: cannot draw in a window of " + std::to_string(l) + "x" +
+                std::to_string(h) + " pixels: " + (why.empty() ? "unknown error" : why);
         close();
         return false;
     }
@@ -377,17 +494,19 @@ class Window final : public Display {
     }
 
     // The drawable size, not the window's, so that a HiDPI screen gets every pixel it has.
-    void draw() {
+    // False when the renderer has nothing to draw into (its window's pixels could not be had).
+    bool draw() {
         needs_redraw = false;
+        cached_events = true;
         int l = 0, h = 0;
-        SDL_GetRendererOutputSize(render, &l, &h);
+        if (SDL_GetRendererOutputSize(render, &l, &h) != 0) return false;
         Rect c = picture_rect(aspect, l, h);
         SDL_Rect where{c.x, c.y, c.width, c.height};
         SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
-        SDL_RenderClear(render);
-        if (has_image) SDL_RenderCopy(render, texture, nullptr, &where);
+        if (SDL_RenderClear(render) != 0) return false;
+        if (has_image && SDL_RenderCopy(render, texture, nullptr, &where) != 0) return false;
         SDL_RenderPresent(render);
-        cached_events = true;
+        return true;
     }
 
     void toggle_fullscreen() {
@@ -433,15 +552,17 @@ class Window final : public Display {
 
     // Everything waiting, then the redraw it asked for, so a resized or uncovered window is
     // right at once even at a slow refresh rate.
+    // A redraw that fails is not tried again: the next refresh says why, and the run ends.
     void pump() {
+        WatchedCall call(server_watch);
         cached_events = false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
-        if (!needs_redraw || !window) return;
-        if (render)
-            draw();
-        else if (!draw_surface(last.data()))
-            needs_redraw = true; // tried again at the next refresh, which reports the failure
+        if (!needs_redraw || !window || cannot_draw) return;
+        if (render ? draw() : draw_surface(last.data())) return;
+        cannot_draw = true;
+        draw_failure = SDL_GetError();
+        needs_redraw = false;
     }
 
     Aspect aspect = Aspect::crt_4_3;
@@ -464,7 +585,11 @@ class Window final : public Display {
     std::array<std::uint8_t, image_size> last{};
     bool has_image = false;
     bool needs_redraw = false;
-    bool key_waits = false; // sticky: a keystroke stays waiting until the run ends
+    bool key_waits = false;   // sticky: a keystroke stays waiting until the run ends
+    bool cannot_draw = false; // a redraw between refreshes failed, for this reason:
+    std::string draw_failure;
+    std::vector<ServerAddress> x_server; // where the X server answered, for the watch
+    bool server_silent = false;          // it did not answer at all
 };
 
 } // namespace
