@@ -4,7 +4,11 @@
 //
 // Tests and tools may rely on <html data-angle="A" data-state="playing|paused">, set once the
 // view for angle A is painted, and on the canvases #wirecube, #facecube and #cullcube, whose
-// 320x200 backing stores hold exactly those programs' frames at A.
+// 320x200 backing stores hold exactly those programs' frames at A. Stepping through the drawing
+// (?step=K&pixels=N), <html data-step="K" data-pixels="N"> once painted, and the canvases hold
+// each program's off-screen frame after the first K steps of its loop and the first N writes of
+// the next. With ?pixel=X,Y, #history-wirecube, #history-facecube and #history-cullcube hold one
+// element per write to it, in order, each with data-step (counting from 1) and data-value.
 'use strict';
 
 (function () {
@@ -17,9 +21,10 @@
   const overlayNames = ['vertices', 'edges', 'magnifier', 'spans', 'order', 'facing', 'numbers'];
   const pixelsPerDegree = 4;   // a drag across a picture turns the cube a degree per this many CSS px
   const tapSlop = 6;           // a press that moves less than this is a tap
-  const addressEveryMs = 500;  // while playing, the address follows at most this often
-  // The solid programs fill face f in their first grey plus f.
-  const firstGrey = { facecube: 20, cullcube: 21 };
+  const addressEveryMs = 500;  // the magnifier following the mouse moves the address at most this often
+  const readableSpeed = 5;     // at this speed or slower a table that changes each frame can be read
+  const lastStep = 13;         // the scrubber's last place, the present: past every loop's last step
+  let firstGrey = null;        // the solid programs' first greys, from the module
   const lensColumns = 21;
   const lensRows = 15;
   const lensCell = 16;
@@ -43,7 +48,9 @@
       marks: figure.querySelector('.marks'),
       labels: figure.querySelector('.labels'),
       notes: figure.querySelector('.notes'),
-      lens: magnifier.querySelector(`canvas[data-program=${program}]`),
+      lens: figure.querySelector('canvas.lens'),
+      stepNote: figure.querySelector('.step-note'),
+      history: figure.querySelector('.history'),
     };
   }
 
@@ -54,6 +61,9 @@
     overlays: new Set(),
     face: 1,
     lens: { x: 160, y: 100 },
+    step: null,                // stepping: the steps of the drawing shown; null: the whole frame
+    pixels: 0,                 // and the writes of the next step shown
+    pixel: null,               // the pixel whose history is shown
   };
   let painter = null;
   let numbers = null;          // the overlay data at the angle shown
@@ -69,43 +79,75 @@
     return n >= least && n <= most ? n : null;
   }
 
-  // The view the address asks for; a value it cannot take is named in the message and the
-  // setting keeps its default.
+  // A value as the program pages show it in a message: printable ASCII as it is, any other
+  // byte (and the quote and the backslash) as \xNN.
+  function shownValue(value) {
+    let out = '';
+    for (const byte of new TextEncoder().encode(value)) {
+      const kept = byte >= 0x20 && byte < 0x7f && byte !== 0x27 && byte !== 0x5c;
+      out += kept ? String.fromCharCode(byte) : `\\x${byte.toString(16).padStart(2, '0')}`;
+    }
+    return out;
+  }
+
+  // The view the address asks for, by the program pages' rules: a value the lab cannot take,
+  // or a setting given twice, is named in the message, the setting keeps its default, and the
+  // view does not start playing.
   function readAddress() {
     const query = new URLSearchParams(location.search);
-    const take = (name, parse, what) => {
-      if (!query.has(name)) return;
-      const value = query.get(name);
-      if (parse(value) === false) problems.push(`${name}=${value}: ${what}`);
+    const take = (name, parse, accepts) => {
+      const values = query.getAll(name);
+      if (!values.length) return;
+      if (values.length > 1) {
+        problems.push(`${name} is given twice ('${shownValue(values[0])}', then '${shownValue(values[1])}'); it takes one value: ${accepts}`);
+      } else if (parse(values[0]) === false) {
+        problems.push(`${name}='${shownValue(values[0])}' is not valid; it takes ${accepts}`);
+      }
+    };
+    const place = (v, set) => {
+      const m = /^([0-9]{1,3}),([0-9]{1,3})$/.exec(v);
+      if (!m || Number(m[1]) > 319 || Number(m[2]) > 199) return false;
+      set({ x: Number(m[1]), y: Number(m[2]) });
     };
     take('angle', (v) => {
       const n = wholeNumber(v, 0, turn - 1);
       if (n === null) return false;
       view.angle = n;
-    }, 'the angle is a whole number of degrees from 0 to 359');
+    }, 'a whole number of degrees from 0 to 359');
     take('paused', (v) => {
       if (v !== '0' && v !== '1') return false;
       view.playing = v === '0';
-    }, 'paused is 1 or 0');
+    }, '1 or 0');
     take('speed', (v) => {
       if (!speeds.includes(v)) return false;
       view.speed = v;
-    }, `the speed is one of ${speeds.join(', ')}`);
+    }, `one of ${speeds.join(', ')}`);
     take('overlay', (v) => {
       const names = v === '' ? [] : v.split(',');
       if (!names.every((n) => overlayNames.includes(n))) return false;
       view.overlays = new Set(names);
-    }, `overlays are a list of ${overlayNames.join(', ')}`);
+    }, `a list of ${overlayNames.join(', ')}`);
     take('face', (v) => {
       const n = wholeNumber(v, 0, faceCount - 1);
       if (n === null) return false;
       view.face = n;
-    }, 'the face is a whole number from 0 to 5');
-    take('lens', (v) => {
-      const m = /^([0-9]{1,3}),([0-9]{1,3})$/.exec(v);
-      if (!m || Number(m[1]) > 319 || Number(m[2]) > 199) return false;
-      view.lens = { x: Number(m[1]), y: Number(m[2]) };
-    }, 'the magnifier is at x,y, x from 0 to 319 and y from 0 to 199');
+    }, 'a whole number from 0 to 5');
+    take('lens', (v) => place(v, (at) => (view.lens = at)),
+      'the magnifier\'s place x,y, x from 0 to 319 and y from 0 to 199');
+    take('step', (v) => {
+      const n = wholeNumber(v, 0, 9999);
+      if (n === null) return false;
+      view.step = n;
+    }, 'the steps of the drawing shown, a whole number from 0 to 9999');
+    take('pixels', (v) => {
+      const n = wholeNumber(v, 0, 9999);
+      if (n === null) return false;
+      view.pixels = n;
+    }, 'the writes of the next step shown, a whole number from 0 to 9999');
+    take('pixel', (v) => place(v, (at) => (view.pixel = at)),
+      'the pixel x,y whose history is shown, x from 0 to 319 and y from 0 to 199');
+    if (view.pixels && view.step === null) view.step = 0;
+    if (view.step !== null || problems.length) view.playing = false;
   }
 
   function address() {
@@ -117,15 +159,23 @@
     if (on.length) query.set('overlay', on.join(','));
     if (view.overlays.has('spans')) query.set('face', String(view.face));
     if (view.overlays.has('magnifier')) query.set('lens', `${view.lens.x},${view.lens.y}`);
+    if (view.step !== null) query.set('step', String(view.step));
+    if (view.step !== null && view.pixels) query.set('pixels', String(view.pixels));
+    if (view.pixel) query.set('pixel', `${view.pixel.x},${view.pixel.y}`);
     return '?' + query.toString().replace(/%2C/g, ',');
   }
 
   let addressWritten = 0;
   let addressTimer = 0;
+  // An address the lab refused a value of stays as it is, the value the message names in it,
+  // until the visitor changes the view.
+  let addressHeld = false;
   // Browsers refuse a page that rewrites its address dozens of times a second: changes that
-  // come that often (the frames while playing, the magnifier following the mouse) are followed
-  // twice a second, the last of them always; any other at once.
+  // come that often (the magnifier following the mouse) are followed twice a second, the last
+  // of them always; any other at once. While the cube turns, the address says it plays, from
+  // the angle it started at, and is not rewritten at each frame.
   function followAddress(frequent) {
+    if (addressHeld) return;
     clearTimeout(addressTimer);
     const wait = frequent ? addressWritten + addressEveryMs - performance.now() : 0;
     if (wait > 0) {
@@ -139,17 +189,36 @@
 
   // --- painting ---------------------------------------------------------------------------
 
+  let steps = null;            // the three loops' steps at the angle shown, while stepping
+
+  // The tables can be read when the view stands still or changes slowly.
+  const readable = () => !view.playing || Number(view.speed) <= readableSpeed;
+
   function paint() {
-    for (const program of programs) frames[program] = painter.paint(figures[program].canvas, program, view.angle);
+    const stepping = view.step !== null;
+    for (const program of programs) {
+      const canvas = figures[program].canvas;
+      frames[program] = stepping ? painter.paintStep(canvas, program, view.angle, view.step, view.pixels)
+        : painter.paint(canvas, program, view.angle);
+    }
     numbers = view.overlays.size ? painter.overlay(view.angle) : null;
+    steps = stepping || view.pixel ? painter.steps(view.angle) : null;
     drawOverlays();
+    drawStepping();
     slider.value = String(view.angle);
     angleShown.textContent = `${view.angle}°`;
     playButton.textContent = view.playing ? 'Pause' : 'Play';
     playButton.setAttribute('aria-pressed', String(!view.playing));
     root.dataset.angle = String(view.angle);
     root.dataset.state = view.playing ? 'playing' : 'paused';
-    followAddress(view.playing);
+    if (stepping) {
+      root.dataset.step = String(view.step);
+      root.dataset.pixels = String(view.pixels);
+    } else {
+      delete root.dataset.step;
+      delete root.dataset.pixels;
+    }
+    if (!view.playing) followAddress();
   }
 
   const wrap = (a) => ((a % turn) + turn) % turn;
@@ -185,10 +254,15 @@
 
   function play() {
     view.playing = true;
+    view.step = null;
+    view.pixels = 0;
+    view.pixel = null;
+    stopWalk();
     startClock();
     cancelAnimationFrame(animation);
     animation = requestAnimationFrame(tick);
     paint();
+    followAddress();
   }
 
   function pause() {
@@ -212,7 +286,188 @@
     paint();
   }
 
+  // --- stepping through the drawing ------------------------------------------------------
+
+  const loops = () => steps.programs;
+  // The most writes any program's step K + 1 makes (0 past every loop's end).
+  const mostWrites = (k) => Math.max(0, ...loops().map((list) => (k < list.length ? list[k].writes : 0)));
+
+  function showStep(k, n = 0) {
+    if (view.playing) pause();
+    view.step = Math.max(0, Math.min(lastStep, k));
+    view.pixels = Math.max(0, n);
+    paint();
+  }
+
+  function stepBy(d) {
+    if (view.step === null) showStep(d < 0 ? lastStep - 1 : 0);
+    else showStep(view.step + d);
+  }
+
+  // One write on (or back), or one row on: N moves to the next row's first write among the
+  // programs' faces, one write along an edge. A step's last write leads to the next step.
+  function pixelBy(d, pace = 'pixel') {
+    if (view.step === null) return showStep(d < 0 ? lastStep - 1 : 0, 0);
+    if (!steps) steps = painter.steps(view.angle);
+    let k = view.step, n = view.pixels;
+    if (d < 0) {
+      if (n > 0) return showStep(k, Math.min(n, mostWrites(k)) - 1);
+      if (k > 0) return showStep(k - 1, Math.max(0, mostWrites(k - 1) - 1));
+      return;
+    }
+    const most = mostWrites(k);
+    if (n >= most) {
+      if (k >= lastStep) return false;
+      return showStep(k + 1, 0), true;
+    }
+    let next = n + 1;
+    if (pace === 'row') {
+      const starts = loops().flatMap((list) => (k < list.length && list[k].rows ? list[k].rows.map((r) => r[3]) : []))
+        .filter((first) => first > n);
+      next = starts.length ? Math.min(...starts) : most;
+    }
+    showStep(k, next);
+    return true;
+  }
+
+  let walking = 0;
+  function stopWalk() {
+    clearInterval(walking);
+    walking = 0;
+    el('walk').textContent = 'Walk';
+  }
+  function walk() {
+    if (walking) return stopWalk();
+    if (view.step === null || view.step >= lastStep) showStep(0);
+    el('walk').textContent = 'Stop';
+    walking = setInterval(() => {
+      if (!pixelBy(1, el('pace').value)) stopWalk();
+    }, 1000 / Number(el('rate').value));
+  }
+
+  const point2 = (x, y) => `(${x}, ${y})`;
+
+  // What each program's step in hand does, under its picture: the edge walked with the walk's
+  // numbers, the face filled with the row's two ends.
+  function describe(program, list) {
+    const k = view.step, n = view.pixels;
+    if (k === 0 && n === 0) return 'The clear: every byte of the frame set to 0.';
+    if (k >= list.length) return `All ${list.length} steps drawn: this is the frame the present copies to the screen.`;
+    const s = list[k], what = program === 'wirecube' ? `Edge ${k}` : `Face ${k}`;
+    if (!s.draws) return `Step ${k + 1}, face ${k}: culled, its facing value ${signed(s.normal)} is not negative; nothing is written.`;
+    const shown = Math.min(n, s.writes);
+    if (program === 'wirecube') {
+      const first = s.walk[0], last = s.walk.at(-1);
+      const alongX = Math.abs(last[0] - first[0]) > Math.abs(last[1] - first[1]);
+      let text = `Step ${k + 1}, edge ${k} from vertex ${s.from} ${point2(first[0], first[1])} to vertex ${s.to} ` +
+        `${point2(last[0], last[1])}, walked along ${alongX ? 'x' : 'y'}: ${shown} of ${s.writes} pixels written.`;
+      if (shown > 0) {
+        const [x, y, error, stepped] = s.walk[shown - 1];
+        text += ` Pixel ${shown} at ${point2(x, y)}, error term ${error}; then the ${alongX ? 'row' : 'column'} ` +
+          `${stepped ? 'steps' : 'stays'}.`;
+      }
+      return text;
+    }
+    let text = `Step ${k + 1}, face ${k} in grey ${s.value}: ${s.rows.length} rows, ${shown} of ${s.writes} pixels written.`;
+    const row = s.rows.findLast((r) => r[3] < shown);
+    if (row) text += ` Row ${row[0]}: from ${row[1]} (filled) to ${row[2]} (not filled), ${Math.min(shown - row[3], row[2] - row[1])} of ${row[2] - row[1]} written.`;
+    return text;
+  }
+
+  function drawStepping() {
+    const stepping = view.step !== null;
+    const k = stepping ? view.step : lastStep;
+    el('step').value = String(Math.min(k, lastStep));
+    el('step-shown').textContent = !stepping ? 'the whole frame' : k === 0 && !view.pixels ? 'the clear'
+      : k >= lastStep ? 'the present' : `after step ${k}${view.pixels ? ` and ${view.pixels} writes` : ''}`;
+    programs.forEach((program, p) => {
+      const note = figures[program].stepNote;
+      note.hidden = !stepping;
+      if (stepping) note.textContent = describe(program, steps.programs[p]);
+      if (stepping) drawStepMarks(program, steps.programs[p]);
+    });
+    drawHistory();
+  }
+
+  // The step in hand on the picture: the edge being walked and its pixel, the face's row.
+  function drawStepMarks(program, list) {
+    const k = view.step, n = view.pixels;
+    if (k >= list.length || !list[k].draws) return;
+    const s = list[k], marks = figures[program].marks;
+    if (program === 'wirecube') {
+      const a = s.walk[0], b = s.walk.at(-1);
+      shape(marks, 'line', { x1: a[0] + 0.5, y1: a[1] + 0.5, x2: b[0] + 0.5, y2: b[1] + 0.5, class: 'step-edge' });
+      if (n > 0) {
+        const [x, y] = s.walk[Math.min(n, s.walk.length) - 1];
+        shape(marks, 'rect', { x: x - 1, y: y - 1, width: 3, height: 3, class: 'step-pixel' });
+      }
+      return;
+    }
+    const row = s.rows.findLast((r) => r[3] < n) ?? (n === 0 ? null : s.rows.at(-1));
+    if (row) shape(marks, 'rect', { x: row[1], y: row[0], width: row[2] - row[1], height: 1, class: 'step-row' });
+  }
+
+  // Every write to the chosen pixel, program by program; each entry shows the frame after it.
+  function drawHistory() {
+    const history = view.pixel ? painter.history(view.angle, view.pixel.x, view.pixel.y) : null;
+    programs.forEach((program, p) => {
+      const box = figures[program].history;
+      box.hidden = !history;
+      if (!history) return;
+      box.querySelector('.at').textContent = `${point2(view.pixel.x, view.pixel.y)} in ${program}`;
+      const list = box.querySelector('ol');
+      const { writes, passed } = history.programs[p];
+      list.replaceChildren(...writes.map(([step, value, was]) => {
+        const item = document.createElement('li');
+        item.dataset.step = String(step);
+        item.dataset.value = String(value);
+        const jump = document.createElement('button');
+        jump.type = 'button';
+        jump.textContent = `step ${step}`;
+        jump.addEventListener('click', () => {
+          addressHeld = false;
+          showStep(step, 0);
+        });
+        const what = program === 'wirecube' ? `edge ${step - 1}` : `face ${step - 1}`;
+        item.append(jump, ` ${what} wrote ${value} over ${was}`);
+        if (view.step !== null && step <= view.step) item.className = 'done';
+        return item;
+      }));
+      const said = [];
+      if (!writes.length) said.push('No step writes it: it stays 0, the clear\'s.');
+      for (const [step, why] of passed) {
+        said.push(why === 'culled' ? `Face ${step - 1} (step ${step}) would cover it, but is culled.`
+          : `Face ${step - 1} (step ${step}) ends its row just before it: the right end is not filled.`);
+      }
+      box.querySelector('.passed').textContent = said.join(' ');
+    });
+  }
+
   // --- controls ---------------------------------------------------------------------------
+
+  // Whatever the visitor changes, the address follows from then on.
+  document.addEventListener('input', () => (addressHeld = false), true);
+  document.addEventListener('click', () => (addressHeld = false), true);
+  document.addEventListener('keydown', () => (addressHeld = false), true);
+  document.addEventListener('pointerdown', () => (addressHeld = false), true);
+
+  el('step').addEventListener('input', () => showStep(Number(el('step').value)));
+  el('step-back').addEventListener('click', () => stepBy(-1));
+  el('step-forward').addEventListener('click', () => stepBy(1));
+  el('pixel-back').addEventListener('click', () => pixelBy(-1, el('pace').value));
+  el('pixel-forward').addEventListener('click', () => pixelBy(1, el('pace').value));
+  el('walk').addEventListener('click', walk);
+  el('rate').addEventListener('change', () => {
+    if (walking) {
+      stopWalk();
+      walk();
+    }
+  });
+
+  function choosePixel(at) {
+    view.pixel = at;
+    if (painter) paint();
+  }
 
   playButton.addEventListener('click', toggle);
   el('back').addEventListener('click', () => turnTo(view.angle - 1));
@@ -243,9 +498,21 @@
       // Not also pressing the button or ticking the box that has the focus, nor scrolling.
       event.preventDefault();
       if (!event.repeat) toggle();
+    } else if (event.shiftKey && event.key.startsWith('Arrow')) {
+      // The pixel whose history is shown.
+      event.preventDefault();
+      const at = view.pixel ?? { ...view.lens };
+      const d = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] }[event.key];
+      choosePixel({ x: Math.min(319, Math.max(0, at.x + d[0])), y: Math.min(199, Math.max(0, at.y + d[1])) });
     } else if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
       event.preventDefault();
       turnTo(view.angle + (event.key === 'ArrowLeft' ? -1 : 1));
+    } else if (event.key === '[' || event.key === ']') {
+      stepBy(event.key === '[' ? -1 : 1);
+    } else if (event.key === ',' || event.key === '.') {
+      pixelBy(event.key === ',' ? -1 : 1, el('pace').value);
+    } else if (event.key === 'w' || event.key === 'W') {
+      walk();
     }
   });
 
@@ -298,7 +565,11 @@
       const tapped = !press.dragging;
       press = null;
       if (!tapped) return;
-      if (event.pointerType !== 'mouse' && view.overlays.has('magnifier')) moveLens(framePixel(screen, event));
+      if (view.step !== null || view.pixel) {
+        const at = framePixel(screen, event);
+        if (view.overlays.has('magnifier')) moveLens(at);
+        choosePixel(at);
+      } else if (event.pointerType !== 'mouse' && view.overlays.has('magnifier')) moveLens(framePixel(screen, event));
       else toggle();
     });
     screen.addEventListener('pointercancel', () => (press = null));
@@ -477,9 +748,12 @@
     faceChoice.value = String(view.face);
     speedChoice.value = view.speed;
     magnifier.hidden = !view.overlays.has('magnifier');
+    for (const program of programs) figures[program].lens.hidden = magnifier.hidden;
     if (numbers) {
       if (view.overlays.has('vertices')) programs.forEach(drawVertices);
       if (view.overlays.has('edges')) drawEdges();
+      // Stepping through a face, its spans follow the step.
+      if (view.step !== null && view.step < faceCount) view.face = view.step;
       if (view.overlays.has('spans')) ['facecube', 'cullcube'].forEach(drawSpans);
       if (view.overlays.has('order')) drawOrder();
       if (view.overlays.has('facing')) drawFacing();
@@ -488,7 +762,11 @@
         programs.forEach(drawLens);
       }
     }
-    drawPanel();
+    if (readable()) drawPanel();
+    else if (!panel.dataset.waiting) {
+      panel.replaceChildren(paragraph(`The tables are brought up to date when the play stops, or runs at ${readableSpeed} frames a second or slower.`));
+      panel.dataset.waiting = '1';
+    }
   }
 
   // --- the magnifier ----------------------------------------------------------------------
@@ -604,6 +882,7 @@
 
   function drawPanel() {
     panel.replaceChildren();
+    delete panel.dataset.waiting;
     showLensAt();
     if (!numbers) return;
     const a = view.angle;
@@ -679,6 +958,8 @@
   say(problems.length ? problems.join('; ') : 'Loading the programs\u2026', problems.length ? 'error' : '');
   cubesFrames.load().then((p) => {
     painter = p;
+    firstGrey = p.greys;
+    addressHeld = problems.length > 0;
     if (!problems.length) say('');
     if (view.playing) play();
     else paint();
