@@ -369,6 +369,7 @@ struct Step {
     int value = 0;        // the palette index it writes
     bool draws = true;    // false for a face cullcube culls
     int from = -1, to = -1; // wirecube: the edge's ends in the solid cube's numbering
+    cubes::_2D ends[2] = {}; // and on the screen
     int normal = 0;       // cullcube: the facing test's value
     std::vector<std::uint16_t> writes; // frame byte offsets, in the order written
     std::vector<Walked> walk;          // an edge's pixels with the walk's numbers
@@ -466,6 +467,8 @@ void work_out_steps(int angle) {
                 step.from = solid_number(a);
                 step.to = solid_number(b);
                 const cubes::_2D e = wire.sommet[a].ecran, f = wire.sommet[b].ecran;
+                step.ends[0] = e;
+                step.ends[1] = f;
                 order_walk(step, e.x, e.y, f.x, f.y);
                 continue;
             }
@@ -507,6 +510,11 @@ void write_steps(Json& j) {
                 j.number(long(s.from));
                 j.key("to");
                 j.number(long(s.to));
+                j.key("ends");
+                j.open('[');
+                j.point(s.ends[0]);
+                j.point(s.ends[1]);
+                j.close(']');
                 j.key("walk");
                 j.open('[');
                 for (const Walked& w : s.walk) {
@@ -657,7 +665,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* lab_step_frame(int program, int angle, 
 }
 
 // The three programs' steps at the angle, as JSON (an empty text outside 0..359): for each
-// step of each loop the value it writes, how many pixels, and for an edge its ends and its walk
+// step of each loop the value it writes, how many pixels, and for an edge its ends (by vertex
+// and on the screen) and its walk
 // ([x, y, error term, stepped]), for a face its rows ([row, left, right, first write]).
 EMSCRIPTEN_KEEPALIVE const char* lab_steps(int angle) {
     static lab::Json j;

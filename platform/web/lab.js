@@ -357,7 +357,7 @@
     if (!s.draws) return `Step ${k + 1}, face ${k}: culled, its facing value ${signed(s.normal)} is not negative; nothing is written.`;
     const shown = Math.min(n, s.writes);
     if (program === 'wirecube') {
-      const first = s.walk[0], last = s.walk.at(-1);
+      const [first, last] = s.ends;
       const alongX = Math.abs(last[0] - first[0]) > Math.abs(last[1] - first[1]);
       let text = `Step ${k + 1}, edge ${k} from vertex ${s.from} ${point2(first[0], first[1])} to vertex ${s.to} ` +
         `${point2(last[0], last[1])}, walked along ${alongX ? 'x' : 'y'}: ${shown} of ${s.writes} pixels written.`;
@@ -395,7 +395,7 @@
     if (k >= list.length || !list[k].draws) return;
     const s = list[k], marks = figures[program].marks;
     if (program === 'wirecube') {
-      const a = s.walk[0], b = s.walk.at(-1);
+      const [a, b] = s.ends;
       shape(marks, 'line', { x1: a[0] + 0.5, y1: a[1] + 0.5, x2: b[0] + 0.5, y2: b[1] + 0.5, class: 'step-edge' });
       if (n > 0) {
         const [x, y] = s.walk[Math.min(n, s.walk.length) - 1];

@@ -1,7 +1,9 @@
 // The lab (lab.html) in headless Chromium: its three canvases hold the golden frames at every
 // angle, reached by address and by stepping both ways round; its overlays' numbers are those the
 // walkthrough program works out; keys, clicks and touches; the address that reproduces the view;
-// and, at the display's rate, one degree and one painting for every animation frame.
+// and, at the display's rate, one degree and one painting for every animation frame. Stepping
+// through the drawing: the frame after each step and each write, held to the references'
+// writes (tests/support/step_oracle), the last step to the golden frames, a pixel's history.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -336,28 +338,72 @@ describe('controls', { concurrency: true }, () => {
     assert.deepEqual(await view(again.page), before);
     await assertFrames(again.page, 11, 'from the address');
     await again.close();
-    // Playing, it keeps following, without rewriting the address at every frame.
+    // Playing, the address says so, from the angle the play started at, and is not rewritten
+    // at each frame (a browser fetches the page's icon again at each rewrite).
+    await page.evaluate(() => {
+      window.__rewrites = 0;
+      const replace = history.replaceState.bind(history);
+      history.replaceState = (...args) => (window.__rewrites++, replace(...args));
+    });
     await page.keyboard.press(' ');
-    await page.waitForTimeout(1200);
-    const search = new URLSearchParams(await page.evaluate(() => location.search));
-    assert.equal(search.get('paused'), null);
-    assert.ok(Math.abs(wrap(Number(await page.getAttribute('html', 'data-angle')) - Number(search.get('angle')))) < 60);
+    await page.waitForFunction(() => Number(document.documentElement.dataset.angle) > 40);
+    assert.equal(await page.evaluate(() => location.search), '?angle=11&speed=display&overlay=magnifier,spans,facing&face=4&lens=160,100');
+    assert.equal(await page.evaluate(() => window.__rewrites), 1);
+    // Paused again, it tells the angle shown.
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'paused');
+    const angle = await page.getAttribute('html', 'data-angle');
+    assert.equal(new URLSearchParams(await page.evaluate(() => location.search)).get('angle'), angle);
     assert.deepEqual(errors, []);
     await close();
   });
 
-  test('an address with values the lab cannot take says so on one line and shows the rest', async () => {
-    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=360&paused=1&speed=2&overlay=vertices,bogus&face=6&lens=320,0`);
+  test('an address with values the lab cannot take names each, and the view does not play', async () => {
+    const query = '?angle=360&speed=2&overlay=vertices,bogus&face=6&lens=320,0&step=x&pixel=320,5';
+    const { page, errors, close } = await labPage(`${site.url}lab.html${query}`);
     await shownAngle(page, 0, 'paused');
     const said = await page.textContent('#message');
-    for (const part of ['angle=360: the angle is a whole number of degrees from 0 to 359', 'speed=2: the speed is one of 1, 5, 35, 70.086, display',
-      'overlay=vertices,bogus: overlays are a list of', 'face=6: the face is a whole number from 0 to 5', 'lens=320,0: the magnifier is at x,y'])
+    for (const part of ["angle='360' is not valid; it takes a whole number of degrees from 0 to 359",
+      "speed='2' is not valid; it takes one of 1, 5, 35, 70.086, display",
+      "overlay='vertices,bogus' is not valid; it takes a list of", "face='6' is not valid; it takes a whole number from 0 to 5",
+      "lens='320,0' is not valid; it takes the magnifier's place x,y", "step='x' is not valid", "pixel='320,5' is not valid"])
       assert.ok(said.includes(part), `${part} in ${said}`);
     assert.equal(await page.getAttribute('#message', 'class'), 'error');
     await assertFrames(page, 0, 'after a bad address');
+    // The address keeps the values the message names, however long the page stands...
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1000)));
+    assert.equal(await page.evaluate(() => location.search), query);
+    assert.equal(await page.getAttribute('html', 'data-state'), 'paused');
+    // ...until the visitor changes the view.
+    await page.keyboard.press('ArrowRight');
+    await shownAngle(page, 1, 'paused');
+    await page.waitForFunction(() => location.search === '?angle=1&paused=1');
     assert.deepEqual(errors, []);
     await close();
   });
+
+  // The program pages' own words, read off a program page with the same fault in its own
+  // setting: the lab says the same of its angle, with what the angle takes.
+  for (const [lab, program, values] of [
+    ['angle=30&angle=40', 'frames=30&frames=40', "('30', then '40')"],
+    ['angle=40&angle=abc', 'frames=40&frames=abc', "('40', then 'abc')"],
+    ['angle=5%00junk', 'frames=5%00junk', "='5\\x00junk'"],
+  ]) {
+    test(`?${lab} is refused as a program page refuses ?${program}, and the view does not play`, async () => {
+      const { page, errors, close } = await labPage(`${site.url}facecube.html?${program}`);
+      await page.waitForSelector('#message.error');
+      const theirs = await page.textContent('#message');
+      assert.ok(theirs.includes(values), theirs);
+      const accepts = 'a whole number of degrees from 0 to 359';
+      const expected = theirs.replace(/^frames/, 'angle').replace(/(it takes (one value: )?).*$/, `$1${accepts}`);
+      await page.goto(`${site.url}lab.html?${lab}`);
+      await shownAngle(page, 0, 'paused');
+      assert.equal(await page.textContent('#message'), expected);
+      assert.equal(await page.evaluate(() => location.search), `?${lab}`);
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
 });
 
 describe('speed', () => {
@@ -443,7 +489,14 @@ describe('speed', () => {
     assert.ok(events[seven].in >= start + 2000, `7 painted ${events[seven].in - start} ms after the play began`);
     const sixNotDue = frameBefore(six, events[six].in);
     assert.ok(events[seven].in > sixNotDue + 1000, `7 painted ${events[seven].in - sixNotDue} ms after a frame where 6 was not due`);
-    assert.ok(events[seven].at - events[six].at < 1000 + 500, `7 came ${events[seven].at - events[six].at} ms after 6`);
+    // And no later: the play's clock started before 5 was seen painted, so 7 was due by two
+    // seconds after that, and an animation frame from then on paints it. The frames' times are
+    // when each frame began, which a loaded machine only spaces out: no frame that began once 7
+    // was due may pass without painting it (the one that painted it aside).
+    const due = events[five].at + 2000;
+    const late = events.slice(0, seven).filter((e) => 'frame' in e && e.frame >= due + 1 && e.frame !== events[seven].in);
+    assert.deepEqual(late.map((e) => e.frame - events[five].at), [],
+      'animation frames that began after 7 was due (ms after 5 was seen) and did not paint it');
     await assertFrames(page, 7, 'at speed 1');
     assert.deepEqual(errors, []);
     await close();
