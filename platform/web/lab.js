@@ -190,6 +190,14 @@
   // --- painting ---------------------------------------------------------------------------
 
   let steps = null;            // the three loops' steps at the angle shown, while stepping
+  let overlaysShown = true;    // whether the marks or the panel may show something to clear
+  let steppingShown = true;
+  let controlsShown = 0;       // when the numbers shown last followed the play
+  let textsDue = true;         // whether they follow at this painting
+  const controlsEveryMs = 250;
+  const set = (node, property, value) => {
+    if (node[property] !== value) node[property] = value;
+  };
 
   // The tables can be read when the view stands still or changes slowly.
   const readable = () => !view.playing || Number(view.speed) <= readableSpeed;
@@ -203,12 +211,24 @@
     }
     numbers = view.overlays.size ? painter.overlay(view.angle) : null;
     steps = stepping || view.pixel ? painter.steps(view.angle) : null;
-    drawOverlays();
-    drawStepping();
-    slider.value = String(view.angle);
-    angleShown.textContent = `${view.angle}°`;
-    playButton.textContent = view.playing ? 'Pause' : 'Play';
-    playButton.setAttribute('aria-pressed', String(!view.playing));
+    // While the cube turns faster than anyone reads a number, the numbers beside the slider and
+    // on the vertices follow a few times a second; the pictures and the marks, every frame.
+    const now = performance.now();
+    textsDue = readable() || now - controlsShown >= controlsEveryMs;
+    if (textsDue) controlsShown = now;
+    // What shows nothing is cleared once, not again at every frame.
+    const marked = Boolean(numbers || steps);
+    if (marked || overlaysShown) drawOverlays();
+    overlaysShown = marked;
+    if (steps || steppingShown) drawStepping();
+    steppingShown = Boolean(steps);
+    endDrawing();
+    if (textsDue) {
+      set(slider, 'value', String(view.angle));
+      set(angleShown, 'textContent', `${view.angle}°`);
+    }
+    set(playButton, 'textContent', view.playing ? 'Pause' : 'Play');
+    if (playButton.getAttribute('aria-pressed') !== String(!view.playing)) playButton.setAttribute('aria-pressed', String(!view.playing));
     root.dataset.angle = String(view.angle);
     root.dataset.state = view.playing ? 'playing' : 'paused';
     if (stepping) {
@@ -531,8 +551,11 @@
     if (!painter) return;
     if (numbers) {
       for (const program of programs) {
-        figures[program].marks.querySelector('.lens-box')?.remove();
-        drawLensBox(program);
+        const box = figures[program].marks.querySelector('.lens-box');
+        if (box) {
+          setAttribute(box, 'x', String(view.lens.x - (lensColumns >> 1)));
+          setAttribute(box, 'y', String(view.lens.y - (lensRows >> 1)));
+        }
         drawLens(program);
       }
     }
@@ -577,23 +600,47 @@
 
   // --- overlays ---------------------------------------------------------------------------
 
+  // The marks and labels are drawn again for every frame into the nodes the last frame left,
+  // each changed only where it differs: at the display's rate, making and dropping hundreds of
+  // nodes a frame would cost the browser more than drawing them.
+  const cursors = new Map(); // parent -> how many of its children this drawing has used
+  function reused(parent, make, tag) {
+    const i = cursors.get(parent) ?? 0;
+    cursors.set(parent, i + 1);
+    const there = parent.children[i];
+    if (there && there.tagName === tag) return there;
+    const node = make();
+    parent.insertBefore(node, there ?? null);
+    return node;
+  }
+  // Drops what the last drawing left beyond what this one used.
+  function endDrawing() {
+    for (const [parent, used] of cursors) while (parent.children.length > used) parent.lastElementChild.remove();
+    cursors.clear();
+  }
+  function startDrawing(parent) {
+    cursors.set(parent, 0);
+  }
+  const setAttribute = (node, k, v) => {
+    if (node.getAttribute(k) !== v) node.setAttribute(k, v);
+  };
+
   const svgNS = 'http://www.w3.org/2000/svg';
   function shape(parent, name, attributes) {
-    const node = document.createElementNS(svgNS, name);
-    for (const [k, v] of Object.entries(attributes)) node.setAttribute(k, String(v));
-    parent.append(node);
+    const node = reused(parent, () => document.createElementNS(svgNS, name), name);
+    for (const [k, v] of Object.entries(attributes)) setAttribute(node, k, String(v));
     return node;
   }
 
-  // A label at a frame position, moved off it by (dx, dy) CSS pixels.
+  // A label at a frame position, moved off it by (dx, dy) CSS pixels (its text left to the
+  // caller when null).
   function label(parent, x, y, text, kind, dx = 0, dy = 0) {
-    const node = document.createElement('span');
-    node.className = `label ${kind}`;
-    node.textContent = text;
-    node.style.left = `${(x / 320) * 100}%`;
-    node.style.top = `${(y / 200) * 100}%`;
-    node.style.transform = `translate(calc(-50% + ${dx}px), calc(-50% + ${dy}px))`;
-    parent.append(node);
+    const node = reused(parent, () => document.createElement('span'), 'SPAN');
+    set(node, 'className', `label ${kind}`);
+    if (text !== null) set(node, 'textContent', text);
+    // Placed by a transform alone, in the picture's own units, so that moving a label at every
+    // frame asks the browser for no new layout.
+    set(node.style, 'transform', `translate(calc(${(x / 320) * 100}cqw - 50% + ${dx}px), calc(${(y / 200) * 100}cqh - 50% + ${dy}px))`);
     return node;
   }
 
@@ -613,11 +660,13 @@
     screens.forEach((p, n) => {
       shape(marks, 'rect', { x: p[0], y: p[1], width: 1, height: 1, class: 'vertex' });
       const dx = p[0] + 0.5 - cx, dy = p[1] + 0.5 - cy, d = Math.hypot(dx, dy) || 1;
-      const node = label(labels, p[0] + 0.5, p[1] + 0.5, '', 'vertex', (dx / d) * 30, (dy / d) * 16);
-      node.dataset.vertex = String(n);
-      const number = document.createElement('b');
-      number.textContent = String(n);
-      node.append(number, ` ${point(p)}`);
+      const node = label(labels, p[0] + 0.5, p[1] + 0.5, null, 'vertex', (dx / d) * 30, (dy / d) * 16);
+      set(node.dataset, 'vertex', String(n));
+      if (node.textContent !== `${n} ${point(p)}` && (textsDue || !node.firstChild)) {
+        const number = document.createElement('b');
+        number.textContent = String(n);
+        node.replaceChildren(number, ` ${point(p)}`);
+      }
     });
   }
 
@@ -636,11 +685,10 @@
     const face = numbers.faces[view.face];
     if (program === 'cullcube' && !face.kept) return; // cullcube does not fill it at this angle
     const { marks, labels } = figures[program];
-    face.spans.forEach(([left, right], i) => {
-      const y = face.top + i;
-      shape(marks, 'rect', { x: left, y, width: 1, height: 1, class: 'span-left' });
-      shape(marks, 'rect', { x: right, y, width: 1, height: 1, class: 'span-right' });
-    });
+    // Each end a one-pixel square, all of a kind in one path.
+    const squares = (x) => face.spans.map((span, i) => `M${span[x]} ${face.top + i}h1v1h-1z`).join('');
+    shape(marks, 'path', { d: squares(0), class: 'span-left' });
+    shape(marks, 'path', { d: squares(1), class: 'span-right' });
     for (const p of faceCorners(view.face)) shape(marks, 'rect', { x: p[0], y: p[1], width: 1, height: 1, class: 'corner' });
     const corners = faceCorners(view.face);
     const left = Math.min(...corners.map((p) => p[0]));
@@ -653,20 +701,37 @@
 
   // Where a face shows in a program's frame: the middle of the pixels of its grey; the middle of
   // its corners where none shows.
+  // All six faces' middles from one pass over the frame, kept for the frame it was made from.
+  const middles = new Map(); // program -> { indices, sums }
   function whereShown(program, f) {
-    const grey = firstGrey[program] + f, indices = frames[program];
-    let n = 0, sx = 0, sy = 0;
-    for (let i = 0; i < indices.length; i++) {
-      if (indices[i] !== grey) continue;
-      n++;
-      sx += i % 320;
-      sy += (i / 320) | 0;
+    const indices = frames[program];
+    let kept = middles.get(program);
+    if (!kept || kept.indices !== indices || kept.angle !== view.angle || kept.step !== view.step || kept.pixels !== view.pixels) {
+      const sums = Array.from({ length: faceCount }, () => [0, 0, 0]);
+      const first = firstGrey[program];
+      for (let i = 0; i < indices.length; i++) {
+        const face = indices[i] - first;
+        if (face < 0 || face >= faceCount) continue;
+        const s = sums[face];
+        s[0]++;
+        s[1] += i % 320;
+        s[2] += (i / 320) | 0;
+      }
+      kept = { indices, angle: view.angle, step: view.step, pixels: view.pixels, sums };
+      middles.set(program, kept);
     }
+    const [n, sx, sy] = kept.sums[f];
     return n ? [sx / n + 0.5, sy / n + 0.5] : centreOf(faceCorners(f));
   }
 
+  // The notes under a picture, made again only when they change.
   function note(program, parts) {
     const notes = figures[program].notes;
+    notes.dataset.drawn = '1';
+    const key = JSON.stringify(parts);
+    if (notes.dataset.key === key) return;
+    notes.dataset.key = key;
+    notes.replaceChildren();
     for (const [text, kind, face] of parts) {
       const span = document.createElement('span');
       span.className = kind;
@@ -739,9 +804,9 @@
   function drawOverlays() {
     for (const program of programs) {
       const { marks, labels, notes } = figures[program];
-      marks.replaceChildren();
-      labels.replaceChildren();
-      notes.replaceChildren();
+      startDrawing(marks);
+      startDrawing(labels);
+      delete notes.dataset.drawn;
       if (program !== 'facecube') arrowMarker(marks, program);
     }
     for (const box of overlayBoxes) box.checked = view.overlays.has(box.value);
@@ -762,6 +827,13 @@
         programs.forEach(drawLens);
       }
     }
+    for (const program of programs) {
+      const notes = figures[program].notes;
+      if (!notes.dataset.drawn && notes.firstChild) {
+        notes.replaceChildren();
+        delete notes.dataset.key;
+      }
+    }
     if (readable()) drawPanel();
     else if (!panel.dataset.waiting) {
       panel.replaceChildren(paragraph(`The tables are brought up to date when the play stops, or runs at ${readableSpeed} frames a second or slower.`));
@@ -771,6 +843,7 @@
 
   // --- the magnifier ----------------------------------------------------------------------
 
+  const colourNames = [];
   function drawLens(program) {
     const canvas = figures[program].lens;
     const side = lensCell;
@@ -780,7 +853,7 @@
     const c = canvas.getContext('2d');
     const x0 = view.lens.x - (lensColumns >> 1), y0 = view.lens.y - (lensRows >> 1);
     const indices = frames[program];
-    const rgb = (i) => `rgb(${painter.palette[3 * i]},${painter.palette[3 * i + 1]},${painter.palette[3 * i + 2]})`;
+    const rgb = (i) => (colourNames[i] ??= `rgb(${painter.palette[3 * i]},${painter.palette[3 * i + 1]},${painter.palette[3 * i + 2]})`);
     c.fillStyle = '#333';
     c.fillRect(0, 0, width, height);
     const inside = (x, y) => x >= x0 && x < x0 + lensColumns && y >= y0 && y < y0 + lensRows;
@@ -955,6 +1028,7 @@
 
   readAddress();
   drawOverlays();
+  endDrawing();
   say(problems.length ? problems.join('; ') : 'Loading the programs\u2026', problems.length ? 'error' : '');
   cubesFrames.load().then((p) => {
     painter = p;
