@@ -613,10 +613,23 @@
     parent.insertBefore(node, there ?? null);
     return node;
   }
-  // Drops what the last drawing left beyond what this one used.
+  // Drops what the last drawing left beyond what this one used; when the labels' texts
+  // followed, moves each label that would stand out of its picture back inside it.
   function endDrawing() {
     for (const [parent, used] of cursors) while (parent.children.length > used) parent.lastElementChild.remove();
     cursors.clear();
+    if (textsDue) for (const program of programs) keepInside(figures[program].labels);
+  }
+  function keepInside(labels) {
+    const box = labels.getBoundingClientRect();
+    for (const node of labels.children) {
+      const [sx, sy] = (node.style.translate || '0px 0px').split(' ').map((v) => parseFloat(v) || 0);
+      const r = node.getBoundingClientRect();
+      const left = r.left - sx, right = r.right - sx, top = r.top - sy, bottom = r.bottom - sy;
+      const x = left < box.left ? box.left - left : right > box.right ? Math.max(box.left - left, box.right - right) : 0;
+      const y = top < box.top ? box.top - top : bottom > box.bottom ? Math.max(box.top - top, box.bottom - bottom) : 0;
+      set(node.style, 'translate', x || y ? `${x}px ${y}px` : '');
+    }
   }
   function startDrawing(parent) {
     cursors.set(parent, 0);
