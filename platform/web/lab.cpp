@@ -94,12 +94,27 @@ int solid_number(int wire_vertex) {
     return -1;
 }
 
-// Every pixel of the frame, in order: what the scratch drawings left there. (The filler's
-// truncated ends can fall a column outside the corners' bounds, so no smaller box will do.)
-template <typename Visit> void each_pixel(Visit visit) {
-    for (int y = 0; y < cubes::hauteur_ecran; ++y)
-        for (int x = 0; x < cubes::largeur_ecran; ++x)
+// Every pixel of the frame, in order, or of the rows top to bottom (not included), or of the
+// box of columns left to right (included) on those rows: what the scratch drawings left there.
+// (The filler's truncated ends can fall a column outside the corners' bounds: a face is read
+// whole rows at a time.)
+template <typename Visit>
+void each_pixel(Visit visit, int top = 0, int bottom = cubes::hauteur_ecran, int left = 0,
+                int right = cubes::largeur_ecran - 1) {
+    top = std::clamp(top, 0, int(cubes::hauteur_ecran));
+    bottom = std::clamp(bottom, top, int(cubes::hauteur_ecran));
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x <= right; ++x)
             visit(x, y, cubes::virtuel[y * cubes::largeur_ecran + x]);
+}
+
+// The rows the filler's last polygon filled: it writes none outside them.
+template <typename Visit> void each_filled_row_pixel(Visit visit) {
+    each_pixel(visit, cubes::miny, cubes::maxy);
+}
+
+bool in_frame(const cubes::_2D& p) {
+    return p.x >= 0 && p.x < cubes::largeur_ecran && p.y >= 0 && p.y < cubes::hauteur_ecran;
 }
 
 // A small JSON writer: numbers as the shortest decimal that reads back as the same value.
@@ -211,9 +226,15 @@ void write_edges(Json& j) {
         clear_frame();
         cubes::line(from.x, from.y, to.x, to.y, 31);
         std::vector<cubes::_2D> pixels;
-        each_pixel([&](int x, int y, std::uint8_t p) {
+        auto keep = [&](int x, int y, std::uint8_t p) {
             if (p) pixels.push_back({std::int16_t(x), std::int16_t(y)});
-        });
+        };
+        // A walk between two pixels of the frame stays in the box they span.
+        if (in_frame(from) && in_frame(to))
+            each_pixel(keep, std::min(from.y, to.y), std::max(from.y, to.y) + 1, std::min(from.x, to.x),
+                       std::max(from.x, to.x));
+        else
+            each_pixel(keep);
         const bool along_x = std::abs(to.x - from.x) > std::abs(to.y - from.y);
         const int way = along_x ? (to.x < from.x ? -1 : 1) : (to.y < from.y ? -1 : 1);
         std::sort(pixels.begin(), pixels.end(), [&](const cubes::_2D& p, const cubes::_2D& q) {
@@ -272,7 +293,7 @@ void write_faces(Json& j) {
             j.boolean(cubes::cullcube::face_vers_oeil(corners[f]));
             clear_frame();
             cubes::dessine_poly(corners[f], 4, std::uint8_t(facecube_first_grey + f));
-            each_pixel([&](int, int, std::uint8_t p) { counts[f].filled += p != 0; });
+            each_filled_row_pixel([&](int, int, std::uint8_t p) { counts[f].filled += p != 0; });
             j.key("top");
             j.number(long(cubes::miny));
             j.key("bottom");
@@ -296,7 +317,8 @@ void write_faces(Json& j) {
     for (int f = 0; f < faces; ++f) {
         if (!has_corners[f]) continue;
         cubes::dessine_poly(corners[f], 4, std::uint8_t(facecube_first_grey + f));
-        each_pixel([&](int x, int y, std::uint8_t p) {
+        // Only the face's rows change: elsewhere the frame is what before holds already.
+        each_filled_row_pixel([&](int x, int y, std::uint8_t p) {
             std::uint8_t& was = before[y * cubes::largeur_ecran + x];
             if (p == facecube_first_grey + f && was && was != p)
                 ++counts[f].took[was - facecube_first_grey];

@@ -653,7 +653,9 @@
     if (text !== null) set(node, 'textContent', text);
     // Placed by a transform alone, in the picture's own units, so that moving a label at every
     // frame asks the browser for no new layout.
-    set(node.style, 'transform', `translate(calc(${(x / 320) * 100}cqw - 50% + ${dx}px), calc(${(y / 200) * 100}cqh - 50% + ${dy}px))`);
+    // (The text last set is kept on the node: the browser gives the style back rewritten.)
+    const place = `translate(calc(${(x / 320) * 100}cqw - 50% + ${dx}px), calc(${(y / 200) * 100}cqh - 50% + ${dy}px))`;
+    if (node.placed !== place) node.style.transform = node.placed = place;
     return node;
   }
 
