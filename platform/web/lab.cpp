@@ -2,8 +2,10 @@
 // drawn by the programs' own code into the off-screen frame, and what the code did on the way
 // there, as JSON for the page: the object matrix, the vertices in world and screen coordinates,
 // each edge's pixels in the order the line walk wrote them, each face's spans, facecube's fill
-// order and cullcube's facing test. Nothing here draws or decides anything itself: every pixel
-// and number comes out of the core's own functions, called as the frame loop calls them.
+// order and cullcube's facing test; and each program's frame step by step, the writes of each
+// step in order, and every write to any pixel. Nothing here draws or decides anything itself:
+// every pixel and number comes out of the core's own functions, called as the frame loop calls
+// them.
 //
 // There is one off-screen frame: each call draws into it over what it held.
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <emscripten.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,12 @@ struct Json {
             if (std::strtof(digits, nullptr) == v) break;
         }
         text += std::strcmp(digits, "-0") ? digits : "0";
+    }
+    // An array of whole numbers.
+    void numbers(std::initializer_list<long> vs) {
+        open('[');
+        for (long v : vs) number(v);
+        close(']');
     }
     void boolean(bool v) {
         comma();
@@ -539,14 +548,7 @@ void write_steps(Json& j) {
                 j.close(']');
                 j.key("walk");
                 j.open('[');
-                for (const Walked& w : s.walk) {
-                    j.open('[');
-                    j.number(long(w.x));
-                    j.number(long(w.y));
-                    j.number(long(w.error));
-                    j.boolean(w.stepped);
-                    j.close(']');
-                }
+                for (const Walked& w : s.walk) j.numbers({w.x, w.y, w.error, long(w.stepped)});
                 j.close(']');
             } else {
                 if (p == cullcube) {
@@ -555,14 +557,7 @@ void write_steps(Json& j) {
                 }
                 j.key("rows");
                 j.open('[');
-                for (const Row& r : s.rows) {
-                    j.open('[');
-                    j.number(long(r.y));
-                    j.number(long(r.left));
-                    j.number(long(r.right));
-                    j.number(long(r.first));
-                    j.close(']');
-                }
+                for (const Row& r : s.rows) j.numbers({r.y, r.left, r.right, r.first});
                 j.close(']');
             }
             j.close('}');
@@ -689,7 +684,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* lab_step_frame(int program, int angle, 
 // The three programs' steps at the angle, as JSON (an empty text outside 0..359): for each
 // step of each loop the value it writes, how many pixels, and for an edge its ends (by vertex
 // and on the screen) and its walk
-// ([x, y, error term, stepped]), for a face its rows ([row, left, right, first write]).
+// ([x, y, error term, 1 if the walk then stepped across or 0]), for a face its rows ([row, left, right, first write]).
 EMSCRIPTEN_KEEPALIVE const char* lab_steps(int angle) {
     static lab::Json j;
     j = lab::Json{};

@@ -915,6 +915,20 @@
         });
       }
     }
+    // Stepping, the pixel last written, or the row in hand's two ends.
+    const step = steps && view.step !== null ? steps.programs[programs.indexOf(program)][view.step] : null;
+    if (step && view.pixels > 0) {
+      if (step.walk) {
+        const [x, y] = step.walk[Math.min(view.pixels, step.walk.length) - 1];
+        ring(x, y, '#f5f');
+      } else {
+        const row = step.rows.findLast((r) => r[3] < view.pixels);
+        if (row) {
+          ring(row[1], row[0], '#f5f');
+          ring(row[2], row[0], '#f5f');
+        }
+      }
+    }
     // The pixel the magnifier is at.
     const [px, py, s] = cell(view.lens.x, view.lens.y);
     c.strokeStyle = '#fff';
