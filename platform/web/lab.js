@@ -650,7 +650,9 @@
   function label(parent, x, y, text, kind, dx = 0, dy = 0) {
     const node = reused(parent, () => document.createElement('span'), 'SPAN');
     set(node, 'className', `label ${kind}`);
-    if (text !== null) set(node, 'textContent', text);
+    // A label's number that changes at every frame follows a few times a second while the cube
+    // turns fast, as the numbers elsewhere do.
+    if (text !== null && (textsDue || !node.firstChild)) set(node, 'textContent', text);
     // Placed by a transform alone, in the picture's own units, so that moving a label at every
     // frame asks the browser for no new layout.
     // (The text last set is kept on the node: the browser gives the style back rewritten.)
@@ -744,7 +746,7 @@
     const notes = figures[program].notes;
     notes.dataset.drawn = '1';
     const key = JSON.stringify(parts);
-    if (notes.dataset.key === key) return;
+    if (notes.dataset.key === key || (!textsDue && notes.firstChild)) return;
     notes.dataset.key = key;
     notes.replaceChildren();
     for (const [text, kind, face] of parts) {
