@@ -826,11 +826,11 @@
       delete notes.dataset.drawn;
       if (program !== 'facecube') arrowMarker(marks, program);
     }
-    for (const box of overlayBoxes) box.checked = view.overlays.has(box.value);
-    faceChoice.value = String(view.face);
-    speedChoice.value = view.speed;
-    magnifier.hidden = !view.overlays.has('magnifier');
-    for (const program of programs) figures[program].lens.hidden = magnifier.hidden;
+    for (const box of overlayBoxes) set(box, 'checked', view.overlays.has(box.value));
+    set(faceChoice, 'value', String(view.face));
+    set(speedChoice, 'value', view.speed);
+    set(magnifier, 'hidden', !view.overlays.has('magnifier'));
+    for (const program of programs) set(figures[program].lens, 'hidden', magnifier.hidden);
     if (numbers) {
       if (view.overlays.has('vertices')) programs.forEach(drawVertices);
       if (view.overlays.has('edges')) drawEdges();
