@@ -95,21 +95,36 @@ async function shownSize(browser, url) {
   return { width: box.width, height: box.height };
 }
 
-async function measure(browser, url) {
+// The page's CPU once it shows the state running (or once the expression ready holds), with
+// the animation frames of the measure counted, and the degrees the page turned meanwhile.
+const running = 'document.documentElement.dataset.state === "running"';
+async function measure(browser, url, ready = running, counting = false) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
+  if (counting) await page.addInitScript(() => {
+    window.__frames = 0;
+    window.__painted = 0;
+    const count = () => (window.__frames++, requestAnimationFrame(count));
+    requestAnimationFrame(count);
+    document.addEventListener('DOMContentLoaded', () => new MutationObserver((records) => (window.__painted += records.length))
+      .observe(document.documentElement, { attributes: true, attributeFilter: ['data-angle'] }));
+  });
   await page.goto(url);
-  await page.waitForFunction(() => document.documentElement.dataset.state === 'running');
+  await page.waitForFunction(ready);
   await page.waitForTimeout(warmUpMs);
+  const counted = () => page.evaluate(() => [window.__frames, window.__painted]);
+  const before = await counted();
   const sample = cpuTicks(browser.pid);
   const start = performance.now();
   await page.waitForTimeout(seconds * 1000);
   const cpu = cpuSince(browser.pid, sample);
   const elapsed = (performance.now() - start) / 1000;
+  const after = await counted();
   const state = await page.evaluate(() => document.documentElement.dataset.state);
+  const still = await page.evaluate(ready);
   await context.close();
-  if (state !== 'running') throw new Error(`${url}: the page stopped (${state})`);
-  return { percent: (100 * cpu) / elapsed };
+  if (!still) throw new Error(`${url}: the page stopped (${state})`);
+  return { percent: (100 * cpu) / elapsed, frames: after[0] - before[0], turned: after[1] - before[1] };
 }
 
 const percent = (v) => `${v.toFixed(1)} %`;
@@ -130,7 +145,7 @@ const launched = await launchBrowser();
 // The browser runs as this script's child: every process under this one but itself.
 const browser = { pid: process.pid, newContext: (o) => launched.newContext(o) };
 try {
-  process.stderr.write(`web bench: measuring (about ${(2 * programs.length + 1) * (seconds + 2)} s)...\n`);
+  process.stderr.write(`web bench: measuring (about ${(2 * programs.length + 6) * (seconds + 2)} s)...\n`);
   // Each program between two floors, so that a change in the machine's load shows in both.
   const size = await shownSize(browser, `${site.url}${programs[0]}.html`);
   const floorUrl = `${site.url}floor.html?hz=${vgaRefreshHz}&width=${size.width}&height=${size.height}`;
@@ -161,8 +176,30 @@ try {
     `canvas shown at ${size.width}x${size.height}; the CPU of all the browser's processes, % of one core, ` +
     `each program between two runs of the floor.\n`);
   printTable('Web page CPU, paced', table);
-  if (missed.length) {
-    console.log(`\nMissed: ${missed.join(', ')} cost more than ${targetAboveFloor} points above the floor.`);
+
+  // The lab at the display's rate, a degree every animation frame, against the index showing
+  // the same three pictures, each between two runs of the index; with every overlay on, every
+  // animation frame is painted too (the angles painted against the frames counted).
+  const indexLive = 'document.getElementById("live").dataset.angle !== undefined';
+  const index = [(await measure(browser, `${site.url}index.html`, indexLive))];
+  const labRows = [['index.html: the three pictures at 70.086 a second', percent(index[0].percent), '', '', '']];
+  for (const [what, overlays, most] of [['no overlay', '', 1.5], ['every overlay', '&overlay=vertices,edges,magnifier,spans,order,facing,numbers', 3]]) {
+    const lab = await measure(browser, `${site.url}lab.html?angle=0&speed=display${overlays}`,
+      'document.documentElement.dataset.state === "playing"', true);
+    index.push(await measure(browser, `${site.url}index.html`, indexLive));
+    const around = (index.at(-1).percent + index.at(-2).percent) / 2, ratio = lab.percent / around;
+    const painted = `${lab.turned} of ${lab.frames} animation frames painted`;
+    const short = lab.turned < lab.frames - 2; // the frames counted at each end may fall either side
+    if (ratio > most || short) {
+      missedLines.push(`Web lab CPU, speed=display, ${what}: ${ratio.toFixed(2)}x the index, target at most ${most}x; ${painted}`);
+    }
+    labRows.push([`lab.html, ${what}: ${painted}`, percent(lab.percent), `index ${percent(around)}`, `${ratio.toFixed(2)}x`,
+      `at most ${most}x, every frame painted${ratio > most || short ? ' (missed)' : ''}`]);
+  }
+  console.log(`\nThe lab at speed=display against the index in the same run, each between two runs of the index.\n`);
+  printTable('Web lab CPU', labRows);
+  if (missedLines.length) {
+    console.log(`\nMissed:\n${missedLines.map((l) => `- ${l}`).join('\n')}`);
     if (process.argv[3]) appendFileSync(process.argv[3], missedLines.map((l) => `${l}\n`).join(''));
     process.exitCode = 3;
   }

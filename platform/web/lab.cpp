@@ -2,8 +2,10 @@
 // drawn by the programs' own code into the off-screen frame, and what the code did on the way
 // there, as JSON for the page: the object matrix, the vertices in world and screen coordinates,
 // each edge's pixels in the order the line walk wrote them, each face's spans, facecube's fill
-// order and cullcube's facing test. Nothing here draws or decides anything itself: every pixel
-// and number comes out of the core's own functions, called as the frame loop calls them.
+// order and cullcube's facing test; and each program's frame step by step, the writes of each
+// step in order, and every write to any pixel. Nothing here draws or decides anything itself:
+// every pixel and number comes out of the core's own functions, called as the frame loop calls
+// them.
 //
 // There is one off-screen frame: each call draws into it over what it held.
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <emscripten.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "programs/coins.h"
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
+#include "programs/gris.h"
 #include "programs/matrice_objet.h"
 #include "programs/wirecube/dessine_objet.h"
 #include "raster/ligne.h"
@@ -35,9 +39,8 @@ enum Program { wirecube = 0, facecube = 1, cullcube = 2 };
 constexpr int program_count = 3;
 constexpr int turn = 360;
 constexpr int faces = 6;
-// The first grey of each solid program: face f is filled in that plus f.
-constexpr int facecube_first_grey = 20;
-constexpr int cullcube_first_grey = 21;
+constexpr int facecube_first_grey = cubes::premier_gris_facecube;
+constexpr int cullcube_first_grey = cubes::premier_gris_cullcube;
 
 cubes::plein::_objet solid; // facecube's and cullcube's cube
 cubes::fil::_objet wire;    // wirecube's
@@ -94,12 +97,27 @@ int solid_number(int wire_vertex) {
     return -1;
 }
 
-// Every pixel of the frame, in order: what the scratch drawings left there. (The filler's
-// truncated ends can fall a column outside the corners' bounds, so no smaller box will do.)
-template <typename Visit> void each_pixel(Visit visit) {
-    for (int y = 0; y < cubes::hauteur_ecran; ++y)
-        for (int x = 0; x < cubes::largeur_ecran; ++x)
+// Every pixel of the frame, in order, or of the rows top to bottom (not included), or of the
+// box of columns left to right (included) on those rows: what the scratch drawings left there.
+// (The filler's truncated ends can fall a column outside the corners' bounds: a face is read
+// whole rows at a time.)
+template <typename Visit>
+void each_pixel(Visit visit, int top = 0, int bottom = cubes::hauteur_ecran, int left = 0,
+                int right = cubes::largeur_ecran - 1) {
+    top = std::clamp(top, 0, int(cubes::hauteur_ecran));
+    bottom = std::clamp(bottom, top, int(cubes::hauteur_ecran));
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x <= right; ++x)
             visit(x, y, cubes::virtuel[y * cubes::largeur_ecran + x]);
+}
+
+// The rows the filler's last polygon filled: it writes none outside them.
+template <typename Visit> void each_filled_row_pixel(Visit visit) {
+    each_pixel(visit, cubes::miny, cubes::maxy);
+}
+
+bool in_frame(const cubes::_2D& p) {
+    return p.x >= 0 && p.x < cubes::largeur_ecran && p.y >= 0 && p.y < cubes::hauteur_ecran;
 }
 
 // A small JSON writer: numbers as the shortest decimal that reads back as the same value.
@@ -141,6 +159,12 @@ struct Json {
             if (std::strtof(digits, nullptr) == v) break;
         }
         text += std::strcmp(digits, "-0") ? digits : "0";
+    }
+    // An array of whole numbers.
+    void numbers(std::initializer_list<long> vs) {
+        open('[');
+        for (long v : vs) number(v);
+        close(']');
     }
     void boolean(bool v) {
         comma();
@@ -211,9 +235,15 @@ void write_edges(Json& j) {
         clear_frame();
         cubes::line(from.x, from.y, to.x, to.y, 31);
         std::vector<cubes::_2D> pixels;
-        each_pixel([&](int x, int y, std::uint8_t p) {
+        auto keep = [&](int x, int y, std::uint8_t p) {
             if (p) pixels.push_back({std::int16_t(x), std::int16_t(y)});
-        });
+        };
+        // A walk between two pixels of the frame stays in the box they span.
+        if (in_frame(from) && in_frame(to))
+            each_pixel(keep, std::min(from.y, to.y), std::max(from.y, to.y) + 1, std::min(from.x, to.x),
+                       std::max(from.x, to.x));
+        else
+            each_pixel(keep);
         const bool along_x = std::abs(to.x - from.x) > std::abs(to.y - from.y);
         const int way = along_x ? (to.x < from.x ? -1 : 1) : (to.y < from.y ? -1 : 1);
         std::sort(pixels.begin(), pixels.end(), [&](const cubes::_2D& p, const cubes::_2D& q) {
@@ -272,7 +302,7 @@ void write_faces(Json& j) {
             j.boolean(cubes::cullcube::face_vers_oeil(corners[f]));
             clear_frame();
             cubes::dessine_poly(corners[f], 4, std::uint8_t(facecube_first_grey + f));
-            each_pixel([&](int, int, std::uint8_t p) { counts[f].filled += p != 0; });
+            each_filled_row_pixel([&](int, int, std::uint8_t p) { counts[f].filled += p != 0; });
             j.key("top");
             j.number(long(cubes::miny));
             j.key("bottom");
@@ -296,7 +326,8 @@ void write_faces(Json& j) {
     for (int f = 0; f < faces; ++f) {
         if (!has_corners[f]) continue;
         cubes::dessine_poly(corners[f], 4, std::uint8_t(facecube_first_grey + f));
-        each_pixel([&](int x, int y, std::uint8_t p) {
+        // Only the face's rows change: elsewhere the frame is what before holds already.
+        each_filled_row_pixel([&](int x, int y, std::uint8_t p) {
             std::uint8_t& was = before[y * cubes::largeur_ecran + x];
             if (p == facecube_first_grey + f && was && was != p)
                 ++counts[f].took[was - facecube_first_grey];
@@ -339,6 +370,251 @@ void write_faces(Json& j) {
     j.close(']');
 }
 
+
+// --- the frame's steps ---------------------------------------------------------------------
+//
+// Each program's drawing loop, taken a step at a time by the program's own dessine_objet on a
+// copy of its object in which the steps it is not to take name a vertex the object does not
+// have: the loop then passes them by, as it passes by any such edge or face, and draws the
+// others exactly as in the whole frame. A step's pixel writes are what it alone leaves on a
+// cleared frame (no step writes index 0, the clear's), put in the order the core writes them:
+// the line walk one pixel a step along its longer axis from its first end, the filler row by
+// row from the top, each row from its left end.
+
+// An edge or face index that names no vertex: the loop skips it.
+constexpr std::int16_t no_vertex = -1;
+
+struct Walked {
+    int x, y;
+    int error;    // the walk's error term as the pixel is written
+    bool stepped; // whether the walk then moved along its shorter axis too
+};
+
+struct Row {
+    int y, left, right; // filled from left up to, not including, right
+    int first;          // the index of its first write in the step
+};
+
+struct Step {
+    int loop = 0;         // the index in the drawing loop, 0 first
+    int value = 0;        // the palette index it writes
+    bool draws = true;    // false for a face cullcube culls
+    int from = -1, to = -1; // wirecube: the edge's ends in the solid cube's numbering
+    cubes::_2D ends[2] = {}; // and on the screen
+    int normal = 0;       // cullcube: the facing test's value
+    std::vector<std::uint16_t> writes; // frame byte offsets, in the order written
+    std::vector<Walked> walk;          // an edge's pixels with the walk's numbers
+    std::vector<Row> rows;             // a face's rows
+    std::vector<std::uint16_t> covers; // cullcube, a culled face: the pixels facecube fills for it
+};
+
+struct Steps {
+    int angle = -1;
+    std::vector<Step> of[program_count];
+} steps;
+
+// The program's loop over a copy of its object that keeps only the steps keep() says.
+template <typename Keep> void draw_steps(Program program, Keep keep) {
+    clear_frame();
+    if (program == wirecube) {
+        cubes::fil::_objet w = wire;
+        for (int l = 0; l < w.nbligne; ++l)
+            if (!keep(l)) w.ligne[l] = {no_vertex, no_vertex};
+        cubes::wirecube::dessine_objet(&w);
+    } else {
+        cubes::plein::_objet s = solid;
+        for (int f = 0; f < s.nbpolygone; ++f)
+            if (!keep(f)) s.poly[f] = {no_vertex, no_vertex, no_vertex, no_vertex};
+        if (program == facecube) cubes::facecube::dessine_objet(&s);
+        else cubes::cullcube::dessine_objet(&s);
+    }
+}
+
+int step_count(Program program) { return program == wirecube ? wire.nbligne : solid.nbpolygone; }
+
+// The walk from (x1, y1) to (x2, y2) one pixel a step along its longer axis (along y on a tie):
+// the pixels it wrote, taken along that axis from the first end, are its steps in order. The
+// error term is the walk's, recovered from where it went: along x it starts at -xdiff, gains
+// ydiff a pixel and gives back xdiff each time the row changes, which it does when it is above
+// zero; along y it starts at 0, gains xdiff and gives back ydiff as the column changes.
+void order_walk(Step& step, int x1, int y1, int x2, int y2) {
+    const int xdiff = std::abs(x2 - x1), ydiff = std::abs(y2 - y1);
+    const bool along_x = xdiff > ydiff;
+    const int way = along_x ? (x2 < x1 ? -1 : 1) : (y2 < y1 ? -1 : 1);
+    auto along = [&](std::uint16_t at) {
+        return (along_x ? at % cubes::largeur_ecran - x1 : at / cubes::largeur_ecran - y1) * way;
+    };
+    std::sort(step.writes.begin(), step.writes.end(),
+              [&](std::uint16_t a, std::uint16_t b) { return along(a) < along(b); });
+    const int n = int(step.writes.size());
+    for (int i = 0; i < n; ++i) {
+        const int x = step.writes[i] % cubes::largeur_ecran, y = step.writes[i] / cubes::largeur_ecran;
+        const int across = along_x ? std::abs(y - y1) : std::abs(x - x1);
+        const int error = along_x ? -xdiff + i * ydiff - across * xdiff : i * xdiff - across * ydiff;
+        bool stepped;
+        if (i + 1 < n) {
+            const int nx = step.writes[i + 1] % cubes::largeur_ecran, ny = step.writes[i + 1] / cubes::largeur_ecran;
+            stepped = along_x ? ny != y : nx != x;
+        } else {
+            stepped = error + (along_x ? ydiff : xdiff) > 0; // past the end: nothing is written
+        }
+        step.walk.push_back({x, y, error, stepped});
+    }
+}
+
+// A face's rows as the fill wrote them, in frame order already: one run a row.
+void order_rows(Step& step) {
+    for (int i = 0; i < int(step.writes.size()); ++i) {
+        const int x = step.writes[i] % cubes::largeur_ecran, y = step.writes[i] / cubes::largeur_ecran;
+        if (step.rows.empty() || step.rows.back().y != y) step.rows.push_back({y, x, x + 1, i});
+        else step.rows.back().right = x + 1;
+    }
+}
+
+// Every pixel the program's loop writes when it keeps only step k, in frame order; the frame
+// keeps them, so the value written is there to read.
+std::vector<std::uint16_t> written_alone(Program program, int k) {
+    draw_steps(program, [k](int s) { return s == k; });
+    std::vector<std::uint16_t> written;
+    for (int i = 0; i < cubes::taille_ecran; ++i)
+        if (cubes::virtuel[i]) written.push_back(std::uint16_t(i));
+    return written;
+}
+
+void work_out_steps(int angle) {
+    if (steps.angle == angle) return;
+    place(std::int16_t(angle));
+    for (int p = 0; p < program_count; ++p) {
+        const Program program = Program(p);
+        std::vector<Step>& list = steps.of[p];
+        list.assign(std::size_t(step_count(program)), Step{});
+        for (int k = 0; k < int(list.size()); ++k) {
+            Step& step = list[std::size_t(k)];
+            step.loop = k;
+            step.writes = written_alone(program, k);
+            step.value = step.writes.empty() ? 0 : cubes::virtuel[step.writes.front()];
+            if (program == wirecube) {
+                const std::int16_t a = wire.ligne[k].x, b = wire.ligne[k].y;
+                step.from = solid_number(a);
+                step.to = solid_number(b);
+                const cubes::_2D e = wire.sommet[a].ecran, f = wire.sommet[b].ecran;
+                step.ends[0] = e;
+                step.ends[1] = f;
+                order_walk(step, e.x, e.y, f.x, f.y);
+                continue;
+            }
+            order_rows(step);
+            // A face with no pixel leaves its grey unseen: it is still the loop's grey for it.
+            if (!step.value)
+                step.value = (program == facecube ? facecube_first_grey : cullcube_first_grey) + k;
+            cubes::_2D corners[4];
+            if (program == cullcube && cubes::coins_de_face(&solid, std::int16_t(k), corners)) {
+                step.normal = cubes::cullcube::normale(corners);
+                step.draws = cubes::cullcube::face_vers_oeil(corners);
+                // What the culled face would have covered: the pixels facecube fills for it.
+                if (!step.draws) step.covers = written_alone(facecube, k);
+            }
+        }
+    }
+    steps.angle = angle;
+}
+
+bool has(const std::vector<std::uint16_t>& sorted, std::uint16_t at) {
+    return std::binary_search(sorted.begin(), sorted.end(), at);
+}
+
+void write_steps(Json& j) {
+    j.key("programs");
+    j.open('[');
+    for (int p = 0; p < program_count; ++p) {
+        j.open('[');
+        for (const Step& s : steps.of[p]) {
+            j.open('{');
+            j.key("value");
+            j.number(long(s.value));
+            j.key("draws");
+            j.boolean(s.draws);
+            j.key("writes");
+            j.number(long(s.writes.size()));
+            if (p == wirecube) {
+                j.key("from");
+                j.number(long(s.from));
+                j.key("to");
+                j.number(long(s.to));
+                j.key("ends");
+                j.open('[');
+                j.point(s.ends[0]);
+                j.point(s.ends[1]);
+                j.close(']');
+                j.key("walk");
+                j.open('[');
+                for (const Walked& w : s.walk) j.numbers({w.x, w.y, w.error, long(w.stepped)});
+                j.close(']');
+            } else {
+                if (p == cullcube) {
+                    j.key("normal");
+                    j.number(long(s.normal));
+                }
+                j.key("rows");
+                j.open('[');
+                for (const Row& r : s.rows) j.numbers({r.y, r.left, r.right, r.first});
+                j.close(']');
+            }
+            j.close('}');
+        }
+        j.close(']');
+    }
+    j.close(']');
+}
+
+// Every write to the pixel at offset `at`, program by program, in order: the step (counting
+// from 1), the value written and the value it replaced; and the steps that came to the pixel
+// and left it: a face cullcube culls that would have covered it, a row whose right end it is.
+void write_history(Json& j, int x, int y) {
+    const std::uint16_t at = std::uint16_t(y * cubes::largeur_ecran + x);
+    j.key("programs");
+    j.open('[');
+    for (int p = 0; p < program_count; ++p) {
+        j.open('{');
+        j.key("writes");
+        j.open('[');
+        int now = 0;
+        for (const Step& s : steps.of[p]) {
+            const bool wrote = p == wirecube
+                                   ? std::find(s.writes.begin(), s.writes.end(), at) != s.writes.end()
+                                   : has(s.writes, at);
+            if (!wrote) continue;
+            j.open('[');
+            j.number(long(s.loop + 1));
+            j.number(long(s.value));
+            j.number(long(now));
+            j.close(']');
+            now = s.value;
+        }
+        j.close(']');
+        j.key("passed");
+        j.open('[');
+        for (const Step& s : steps.of[p]) {
+            if (!s.draws && has(s.covers, at)) {
+                j.open('[');
+                j.number(long(s.loop + 1));
+                j.word("culled");
+                j.close(']');
+            }
+            for (const Row& r : s.rows)
+                if (r.y == y && r.right == x) {
+                    j.open('[');
+                    j.number(long(s.loop + 1));
+                    j.word("right end");
+                    j.close(']');
+                }
+        }
+        j.close(']');
+        j.close('}');
+    }
+    j.close(']');
+}
+
 } // namespace
 } // namespace lab
 
@@ -353,6 +629,14 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* lab_frame(int program, int angle) {
     lab::place(std::int16_t(angle));
     lab::draw(lab::Program(program));
     return cubes::virtuel;
+}
+
+// The grey a solid program (1: facecube, 2: cullcube) fills its face 0 in; face f is filled in
+// that plus f. 0 for any other program.
+EMSCRIPTEN_KEEPALIVE int lab_first_grey(int program) {
+    return program == lab::facecube ? lab::facecube_first_grey
+           : program == lab::cullcube ? lab::cullcube_first_grey
+                                      : 0;
 }
 
 // The default VGA palette the switch into mode 13h loads: 256 entries of r, g, b.
@@ -376,6 +660,56 @@ EMSCRIPTEN_KEEPALIVE const char* lab_overlay(int angle) {
     lab::write_vertices(j);
     lab::write_edges(j);
     lab::write_faces(j);
+    j.close('}');
+    return j.text.c_str();
+}
+
+// The program's off-screen frame after the first `step` steps of its drawing loop (0: the
+// cleared frame; past its last step, its whole frame), with the first `pixels` writes of the
+// next step; null for a program, angle or count out of range.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* lab_step_frame(int program, int angle, int step, int pixels) {
+    if (!lab::valid(program, angle) || step < 0 || pixels < 0) return nullptr;
+    lab::prepare();
+    lab::work_out_steps(angle);
+    lab::draw_steps(lab::Program(program), [step](int s) { return s < step; });
+    const std::vector<lab::Step>& list = lab::steps.of[program];
+    if (step < int(list.size())) {
+        const lab::Step& next = list[std::size_t(step)];
+        const std::size_t n = std::min(next.writes.size(), std::size_t(pixels));
+        for (std::size_t i = 0; i < n; ++i) cubes::virtuel[next.writes[i]] = std::uint8_t(next.value);
+    }
+    return cubes::virtuel;
+}
+
+// The three programs' steps at the angle, as JSON (an empty text outside 0..359): for each
+// step of each loop the value it writes, how many pixels, and for an edge its ends (by vertex
+// and on the screen) and its walk
+// ([x, y, error term, 1 if the walk then stepped across or 0]), for a face its rows ([row, left, right, first write]).
+EMSCRIPTEN_KEEPALIVE const char* lab_steps(int angle) {
+    static lab::Json j;
+    j = lab::Json{};
+    if (!lab::valid(0, angle)) return "";
+    lab::prepare();
+    lab::work_out_steps(angle);
+    j.open('{');
+    j.key("angle");
+    j.number(long(angle));
+    lab::write_steps(j);
+    j.close('}');
+    return j.text.c_str();
+}
+
+// The writes to pixel (x, y) at the angle, program by program, as JSON: each [step, value,
+// value before]; and [step, why] for the steps that came to it and left it.
+EMSCRIPTEN_KEEPALIVE const char* lab_history(int angle, int x, int y) {
+    static lab::Json j;
+    j = lab::Json{};
+    if (!lab::valid(0, angle) || x < 0 || x >= cubes::largeur_ecran || y < 0 || y >= cubes::hauteur_ecran)
+        return "";
+    lab::prepare();
+    lab::work_out_steps(angle);
+    j.open('{');
+    lab::write_history(j, x, y);
     j.close('}');
     return j.text.c_str();
 }

@@ -4,7 +4,11 @@
 //
 // Tests and tools may rely on <html data-angle="A" data-state="playing|paused">, set once the
 // view for angle A is painted, and on the canvases #wirecube, #facecube and #cullcube, whose
-// 320x200 backing stores hold exactly those programs' frames at A.
+// 320x200 backing stores hold exactly those programs' frames at A. Stepping through the drawing
+// (?step=K&pixels=N), <html data-step="K" data-pixels="N"> once painted, and the canvases hold
+// each program's off-screen frame after the first K steps of its loop and the first N writes of
+// the next. With ?pixel=X,Y, #history-wirecube, #history-facecube and #history-cullcube hold one
+// element per write to it, in order, each with data-step (counting from 1) and data-value.
 'use strict';
 
 (function () {
@@ -17,9 +21,10 @@
   const overlayNames = ['vertices', 'edges', 'magnifier', 'spans', 'order', 'facing', 'numbers'];
   const pixelsPerDegree = 4;   // a drag across a picture turns the cube a degree per this many CSS px
   const tapSlop = 6;           // a press that moves less than this is a tap
-  const addressEveryMs = 500;  // while playing, the address follows at most this often
-  // The solid programs fill face f in their first grey plus f.
-  const firstGrey = { facecube: 20, cullcube: 21 };
+  const addressEveryMs = 500;  // the magnifier following the mouse moves the address at most this often
+  const readableSpeed = 5;     // at this speed or slower a table that changes each frame can be read
+  const lastStep = 13;         // the scrubber's last place, the present: past every loop's last step
+  let firstGrey = null;        // the solid programs' first greys, from the module
   const lensColumns = 21;
   const lensRows = 15;
   const lensCell = 16;
@@ -43,7 +48,9 @@
       marks: figure.querySelector('.marks'),
       labels: figure.querySelector('.labels'),
       notes: figure.querySelector('.notes'),
-      lens: magnifier.querySelector(`canvas[data-program=${program}]`),
+      lens: figure.querySelector('canvas.lens'),
+      stepNote: figure.querySelector('.step-note'),
+      history: figure.querySelector('.history'),
     };
   }
 
@@ -54,6 +61,9 @@
     overlays: new Set(),
     face: 1,
     lens: { x: 160, y: 100 },
+    step: null,                // stepping: the steps of the drawing shown; null: the whole frame
+    pixels: 0,                 // and the writes of the next step shown
+    pixel: null,               // the pixel whose history is shown
   };
   let painter = null;
   let numbers = null;          // the overlay data at the angle shown
@@ -69,43 +79,75 @@
     return n >= least && n <= most ? n : null;
   }
 
-  // The view the address asks for; a value it cannot take is named in the message and the
-  // setting keeps its default.
+  // A value as the program pages show it in a message: printable ASCII as it is, any other
+  // byte (and the quote and the backslash) as \xNN.
+  function shownValue(value) {
+    let out = '';
+    for (const byte of new TextEncoder().encode(value)) {
+      const kept = byte >= 0x20 && byte < 0x7f && byte !== 0x27 && byte !== 0x5c;
+      out += kept ? String.fromCharCode(byte) : `\\x${byte.toString(16).padStart(2, '0')}`;
+    }
+    return out;
+  }
+
+  // The view the address asks for, by the program pages' rules: a value the lab cannot take,
+  // or a setting given twice, is named in the message, the setting keeps its default, and the
+  // view does not start playing.
   function readAddress() {
     const query = new URLSearchParams(location.search);
-    const take = (name, parse, what) => {
-      if (!query.has(name)) return;
-      const value = query.get(name);
-      if (parse(value) === false) problems.push(`${name}=${value}: ${what}`);
+    const take = (name, parse, accepts) => {
+      const values = query.getAll(name);
+      if (!values.length) return;
+      if (values.length > 1) {
+        problems.push(`${name} is given twice ('${shownValue(values[0])}', then '${shownValue(values[1])}'); it takes one value: ${accepts}`);
+      } else if (parse(values[0]) === false) {
+        problems.push(`${name}='${shownValue(values[0])}' is not valid; it takes ${accepts}`);
+      }
+    };
+    const place = (v, set) => {
+      const m = /^([0-9]{1,3}),([0-9]{1,3})$/.exec(v);
+      if (!m || Number(m[1]) > 319 || Number(m[2]) > 199) return false;
+      set({ x: Number(m[1]), y: Number(m[2]) });
     };
     take('angle', (v) => {
       const n = wholeNumber(v, 0, turn - 1);
       if (n === null) return false;
       view.angle = n;
-    }, 'the angle is a whole number of degrees from 0 to 359');
+    }, 'a whole number of degrees from 0 to 359');
     take('paused', (v) => {
       if (v !== '0' && v !== '1') return false;
       view.playing = v === '0';
-    }, 'paused is 1 or 0');
+    }, '1 or 0');
     take('speed', (v) => {
       if (!speeds.includes(v)) return false;
       view.speed = v;
-    }, `the speed is one of ${speeds.join(', ')}`);
+    }, `one of ${speeds.join(', ')}`);
     take('overlay', (v) => {
       const names = v === '' ? [] : v.split(',');
       if (!names.every((n) => overlayNames.includes(n))) return false;
       view.overlays = new Set(names);
-    }, `overlays are a list of ${overlayNames.join(', ')}`);
+    }, `a list of ${overlayNames.join(', ')}`);
     take('face', (v) => {
       const n = wholeNumber(v, 0, faceCount - 1);
       if (n === null) return false;
       view.face = n;
-    }, 'the face is a whole number from 0 to 5');
-    take('lens', (v) => {
-      const m = /^([0-9]{1,3}),([0-9]{1,3})$/.exec(v);
-      if (!m || Number(m[1]) > 319 || Number(m[2]) > 199) return false;
-      view.lens = { x: Number(m[1]), y: Number(m[2]) };
-    }, 'the magnifier is at x,y, x from 0 to 319 and y from 0 to 199');
+    }, 'a whole number from 0 to 5');
+    take('lens', (v) => place(v, (at) => (view.lens = at)),
+      'the magnifier\'s place x,y, x from 0 to 319 and y from 0 to 199');
+    take('step', (v) => {
+      const n = wholeNumber(v, 0, 9999);
+      if (n === null) return false;
+      view.step = n;
+    }, 'the steps of the drawing shown, a whole number from 0 to 9999');
+    take('pixels', (v) => {
+      const n = wholeNumber(v, 0, 9999);
+      if (n === null) return false;
+      view.pixels = n;
+    }, 'the writes of the next step shown, a whole number from 0 to 9999');
+    take('pixel', (v) => place(v, (at) => (view.pixel = at)),
+      'the pixel x,y whose history is shown, x from 0 to 319 and y from 0 to 199');
+    if (view.pixels && view.step === null) view.step = 0;
+    if (view.step !== null || problems.length) view.playing = false;
   }
 
   function address() {
@@ -117,15 +159,23 @@
     if (on.length) query.set('overlay', on.join(','));
     if (view.overlays.has('spans')) query.set('face', String(view.face));
     if (view.overlays.has('magnifier')) query.set('lens', `${view.lens.x},${view.lens.y}`);
+    if (view.step !== null) query.set('step', String(view.step));
+    if (view.step !== null && view.pixels) query.set('pixels', String(view.pixels));
+    if (view.pixel) query.set('pixel', `${view.pixel.x},${view.pixel.y}`);
     return '?' + query.toString().replace(/%2C/g, ',');
   }
 
   let addressWritten = 0;
   let addressTimer = 0;
+  // An address the lab refused a value of stays as it is, the value the message names in it,
+  // until the visitor changes the view.
+  let addressHeld = false;
   // Browsers refuse a page that rewrites its address dozens of times a second: changes that
-  // come that often (the frames while playing, the magnifier following the mouse) are followed
-  // twice a second, the last of them always; any other at once.
+  // come that often (the magnifier following the mouse) are followed twice a second, the last
+  // of them always; any other at once. While the cube turns, the address says it plays, from
+  // the angle it started at, and is not rewritten at each frame.
   function followAddress(frequent) {
+    if (addressHeld) return;
     clearTimeout(addressTimer);
     const wait = frequent ? addressWritten + addressEveryMs - performance.now() : 0;
     if (wait > 0) {
@@ -139,17 +189,56 @@
 
   // --- painting ---------------------------------------------------------------------------
 
+  let steps = null;            // the three loops' steps at the angle shown, while stepping
+  let overlaysShown = true;    // whether the marks or the panel may show something to clear
+  let steppingShown = true;
+  let controlsShown = 0;       // when the numbers shown last followed the play
+  let textsDue = true;         // whether they follow at this painting
+  const controlsEveryMs = 250;
+  const set = (node, property, value) => {
+    if (node[property] !== value) node[property] = value;
+  };
+
+  // The tables can be read when the view stands still or changes slowly.
+  const readable = () => !view.playing || Number(view.speed) <= readableSpeed;
+
   function paint() {
-    for (const program of programs) frames[program] = painter.paint(figures[program].canvas, program, view.angle);
+    const stepping = view.step !== null;
+    for (const program of programs) {
+      const canvas = figures[program].canvas;
+      frames[program] = stepping ? painter.paintStep(canvas, program, view.angle, view.step, view.pixels)
+        : painter.paint(canvas, program, view.angle);
+    }
     numbers = view.overlays.size ? painter.overlay(view.angle) : null;
-    drawOverlays();
-    slider.value = String(view.angle);
-    angleShown.textContent = `${view.angle}°`;
-    playButton.textContent = view.playing ? 'Pause' : 'Play';
-    playButton.setAttribute('aria-pressed', String(!view.playing));
+    steps = stepping || view.pixel ? painter.steps(view.angle) : null;
+    // While the cube turns faster than anyone reads a number, the numbers beside the slider and
+    // on the vertices follow a few times a second; the pictures and the marks, every frame.
+    const now = performance.now();
+    textsDue = readable() || now - controlsShown >= controlsEveryMs;
+    if (textsDue) controlsShown = now;
+    // What shows nothing is cleared once, not again at every frame.
+    const marked = Boolean(numbers || steps);
+    if (marked || overlaysShown) drawOverlays();
+    overlaysShown = marked;
+    if (steps || steppingShown) drawStepping();
+    steppingShown = Boolean(steps);
+    endDrawing();
+    if (textsDue) {
+      set(slider, 'value', String(view.angle));
+      set(angleShown, 'textContent', `${view.angle}°`);
+    }
+    set(playButton, 'textContent', view.playing ? 'Pause' : 'Play');
+    if (playButton.getAttribute('aria-pressed') !== String(!view.playing)) playButton.setAttribute('aria-pressed', String(!view.playing));
     root.dataset.angle = String(view.angle);
     root.dataset.state = view.playing ? 'playing' : 'paused';
-    followAddress(view.playing);
+    if (stepping) {
+      root.dataset.step = String(view.step);
+      root.dataset.pixels = String(view.pixels);
+    } else {
+      delete root.dataset.step;
+      delete root.dataset.pixels;
+    }
+    if (!view.playing) followAddress();
   }
 
   const wrap = (a) => ((a % turn) + turn) % turn;
@@ -185,10 +274,15 @@
 
   function play() {
     view.playing = true;
+    view.step = null;
+    view.pixels = 0;
+    view.pixel = null;
+    stopWalk();
     startClock();
     cancelAnimationFrame(animation);
     animation = requestAnimationFrame(tick);
     paint();
+    followAddress();
   }
 
   function pause() {
@@ -212,7 +306,188 @@
     paint();
   }
 
+  // --- stepping through the drawing ------------------------------------------------------
+
+  const loops = () => steps.programs;
+  // The most writes any program's step K + 1 makes (0 past every loop's end).
+  const mostWrites = (k) => Math.max(0, ...loops().map((list) => (k < list.length ? list[k].writes : 0)));
+
+  function showStep(k, n = 0) {
+    if (view.playing) pause();
+    view.step = Math.max(0, Math.min(lastStep, k));
+    view.pixels = Math.max(0, n);
+    paint();
+  }
+
+  function stepBy(d) {
+    if (view.step === null) showStep(d < 0 ? lastStep - 1 : 0);
+    else showStep(view.step + d);
+  }
+
+  // One write on (or back), or one row on: N moves to the next row's first write among the
+  // programs' faces, one write along an edge. A step's last write leads to the next step.
+  function pixelBy(d, pace = 'pixel') {
+    if (view.step === null) return showStep(d < 0 ? lastStep - 1 : 0, 0);
+    if (!steps) steps = painter.steps(view.angle);
+    let k = view.step, n = view.pixels;
+    if (d < 0) {
+      if (n > 0) return showStep(k, Math.min(n, mostWrites(k)) - 1);
+      if (k > 0) return showStep(k - 1, Math.max(0, mostWrites(k - 1) - 1));
+      return;
+    }
+    const most = mostWrites(k);
+    if (n >= most) {
+      if (k >= lastStep) return false;
+      return showStep(k + 1, 0), true;
+    }
+    let next = n + 1;
+    if (pace === 'row') {
+      const starts = loops().flatMap((list) => (k < list.length && list[k].rows ? list[k].rows.map((r) => r[3]) : []))
+        .filter((first) => first > n);
+      next = starts.length ? Math.min(...starts) : most;
+    }
+    showStep(k, next);
+    return true;
+  }
+
+  let walking = 0;
+  function stopWalk() {
+    clearInterval(walking);
+    walking = 0;
+    el('walk').textContent = 'Walk';
+  }
+  function walk() {
+    if (walking) return stopWalk();
+    if (view.step === null || view.step >= lastStep) showStep(0);
+    el('walk').textContent = 'Stop';
+    walking = setInterval(() => {
+      if (!pixelBy(1, el('pace').value)) stopWalk();
+    }, 1000 / Number(el('rate').value));
+  }
+
+  const point2 = (x, y) => `(${x}, ${y})`;
+
+  // What each program's step in hand does, under its picture: the edge walked with the walk's
+  // numbers, the face filled with the row's two ends.
+  function describe(program, list) {
+    const k = view.step, n = view.pixels;
+    if (k === 0 && n === 0) return 'The clear: every byte of the frame set to 0.';
+    if (k >= list.length) return `All ${list.length} steps drawn: this is the frame the present copies to the screen.`;
+    const s = list[k], what = program === 'wirecube' ? `Edge ${k}` : `Face ${k}`;
+    if (!s.draws) return `Step ${k + 1}, face ${k}: culled, its facing value ${signed(s.normal)} is not negative; nothing is written.`;
+    const shown = Math.min(n, s.writes);
+    if (program === 'wirecube') {
+      const [first, last] = s.ends;
+      const alongX = Math.abs(last[0] - first[0]) > Math.abs(last[1] - first[1]);
+      let text = `Step ${k + 1}, edge ${k} from vertex ${s.from} ${point2(first[0], first[1])} to vertex ${s.to} ` +
+        `${point2(last[0], last[1])}, walked along ${alongX ? 'x' : 'y'}: ${shown} of ${s.writes} pixels written.`;
+      if (shown > 0) {
+        const [x, y, error, stepped] = s.walk[shown - 1];
+        text += ` Pixel ${shown} at ${point2(x, y)}, error term ${error}; then the ${alongX ? 'row' : 'column'} ` +
+          `${stepped ? 'steps' : 'stays'}.`;
+      }
+      return text;
+    }
+    let text = `Step ${k + 1}, face ${k} in grey ${s.value}: ${s.rows.length} rows, ${shown} of ${s.writes} pixels written.`;
+    const row = s.rows.findLast((r) => r[3] < shown);
+    if (row) text += ` Row ${row[0]}: from ${row[1]} (filled) to ${row[2]} (not filled), ${Math.min(shown - row[3], row[2] - row[1])} of ${row[2] - row[1]} written.`;
+    return text;
+  }
+
+  function drawStepping() {
+    const stepping = view.step !== null;
+    const k = stepping ? view.step : lastStep;
+    el('step').value = String(Math.min(k, lastStep));
+    el('step-shown').textContent = !stepping ? 'the whole frame' : k === 0 && !view.pixels ? 'the clear'
+      : k >= lastStep ? 'the present' : `after step ${k}${view.pixels ? ` and ${view.pixels} writes` : ''}`;
+    programs.forEach((program, p) => {
+      const note = figures[program].stepNote;
+      note.hidden = !stepping;
+      if (stepping) note.textContent = describe(program, steps.programs[p]);
+      if (stepping) drawStepMarks(program, steps.programs[p]);
+    });
+    drawHistory();
+  }
+
+  // The step in hand on the picture: the edge being walked and its pixel, the face's row.
+  function drawStepMarks(program, list) {
+    const k = view.step, n = view.pixels;
+    if (k >= list.length || !list[k].draws) return;
+    const s = list[k], marks = figures[program].marks;
+    if (program === 'wirecube') {
+      const [a, b] = s.ends;
+      shape(marks, 'line', { x1: a[0] + 0.5, y1: a[1] + 0.5, x2: b[0] + 0.5, y2: b[1] + 0.5, class: 'step-edge' });
+      if (n > 0) {
+        const [x, y] = s.walk[Math.min(n, s.walk.length) - 1];
+        shape(marks, 'rect', { x: x - 1, y: y - 1, width: 3, height: 3, class: 'step-pixel' });
+      }
+      return;
+    }
+    const row = s.rows.findLast((r) => r[3] < n) ?? (n === 0 ? null : s.rows.at(-1));
+    if (row) shape(marks, 'rect', { x: row[1], y: row[0], width: row[2] - row[1], height: 1, class: 'step-row' });
+  }
+
+  // Every write to the chosen pixel, program by program; each entry shows the frame after it.
+  function drawHistory() {
+    const history = view.pixel ? painter.history(view.angle, view.pixel.x, view.pixel.y) : null;
+    programs.forEach((program, p) => {
+      const box = figures[program].history;
+      box.hidden = !history;
+      if (!history) return;
+      box.querySelector('.at').textContent = `${point2(view.pixel.x, view.pixel.y)} in ${program}`;
+      const list = box.querySelector('ol');
+      const { writes, passed } = history.programs[p];
+      list.replaceChildren(...writes.map(([step, value, was]) => {
+        const item = document.createElement('li');
+        item.dataset.step = String(step);
+        item.dataset.value = String(value);
+        const jump = document.createElement('button');
+        jump.type = 'button';
+        jump.textContent = `step ${step}`;
+        jump.addEventListener('click', () => {
+          addressHeld = false;
+          showStep(step, 0);
+        });
+        const what = program === 'wirecube' ? `edge ${step - 1}` : `face ${step - 1}`;
+        item.append(jump, ` ${what} wrote ${value} over ${was}`);
+        if (view.step !== null && step <= view.step) item.className = 'done';
+        return item;
+      }));
+      const said = [];
+      if (!writes.length) said.push('No step writes it: it stays 0, the clear\'s.');
+      for (const [step, why] of passed) {
+        said.push(why === 'culled' ? `Face ${step - 1} (step ${step}) would cover it, but is culled.`
+          : `Face ${step - 1} (step ${step}) ends its row just before it: the right end is not filled.`);
+      }
+      box.querySelector('.passed').textContent = said.join(' ');
+    });
+  }
+
   // --- controls ---------------------------------------------------------------------------
+
+  // Whatever the visitor changes, the address follows from then on.
+  document.addEventListener('input', () => (addressHeld = false), true);
+  document.addEventListener('click', () => (addressHeld = false), true);
+  document.addEventListener('keydown', () => (addressHeld = false), true);
+  document.addEventListener('pointerdown', () => (addressHeld = false), true);
+
+  el('step').addEventListener('input', () => showStep(Number(el('step').value)));
+  el('step-back').addEventListener('click', () => stepBy(-1));
+  el('step-forward').addEventListener('click', () => stepBy(1));
+  el('pixel-back').addEventListener('click', () => pixelBy(-1, el('pace').value));
+  el('pixel-forward').addEventListener('click', () => pixelBy(1, el('pace').value));
+  el('walk').addEventListener('click', walk);
+  el('rate').addEventListener('change', () => {
+    if (walking) {
+      stopWalk();
+      walk();
+    }
+  });
+
+  function choosePixel(at) {
+    view.pixel = at;
+    if (painter) paint();
+  }
 
   playButton.addEventListener('click', toggle);
   el('back').addEventListener('click', () => turnTo(view.angle - 1));
@@ -243,9 +518,21 @@
       // Not also pressing the button or ticking the box that has the focus, nor scrolling.
       event.preventDefault();
       if (!event.repeat) toggle();
+    } else if (event.shiftKey && event.key.startsWith('Arrow')) {
+      // The pixel whose history is shown.
+      event.preventDefault();
+      const at = view.pixel ?? { ...view.lens };
+      const d = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] }[event.key];
+      choosePixel({ x: Math.min(319, Math.max(0, at.x + d[0])), y: Math.min(199, Math.max(0, at.y + d[1])) });
     } else if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
       event.preventDefault();
       turnTo(view.angle + (event.key === 'ArrowLeft' ? -1 : 1));
+    } else if (event.key === '[' || event.key === ']') {
+      stepBy(event.key === '[' ? -1 : 1);
+    } else if (event.key === ',' || event.key === '.') {
+      pixelBy(event.key === ',' ? -1 : 1, el('pace').value);
+    } else if (event.key === 'w' || event.key === 'W') {
+      walk();
     }
   });
 
@@ -264,8 +551,11 @@
     if (!painter) return;
     if (numbers) {
       for (const program of programs) {
-        figures[program].marks.querySelector('.lens-box')?.remove();
-        drawLensBox(program);
+        const box = figures[program].marks.querySelector('.lens-box');
+        if (box) {
+          setAttribute(box, 'x', String(view.lens.x - (lensColumns >> 1)));
+          setAttribute(box, 'y', String(view.lens.y - (lensRows >> 1)));
+        }
         drawLens(program);
       }
     }
@@ -298,7 +588,11 @@
       const tapped = !press.dragging;
       press = null;
       if (!tapped) return;
-      if (event.pointerType !== 'mouse' && view.overlays.has('magnifier')) moveLens(framePixel(screen, event));
+      if (view.step !== null || view.pixel) {
+        const at = framePixel(screen, event);
+        if (view.overlays.has('magnifier')) moveLens(at);
+        choosePixel(at);
+      } else if (event.pointerType !== 'mouse' && view.overlays.has('magnifier')) moveLens(framePixel(screen, event));
       else toggle();
     });
     screen.addEventListener('pointercancel', () => (press = null));
@@ -306,23 +600,64 @@
 
   // --- overlays ---------------------------------------------------------------------------
 
+  // The marks and labels are drawn again for every frame into the nodes the last frame left,
+  // each changed only where it differs: at the display's rate, making and dropping hundreds of
+  // nodes a frame would cost the browser more than drawing them.
+  const cursors = new Map(); // parent -> how many of its children this drawing has used
+  function reused(parent, make, tag) {
+    const i = cursors.get(parent) ?? 0;
+    cursors.set(parent, i + 1);
+    const there = parent.children[i];
+    if (there && there.tagName === tag) return there;
+    const node = make();
+    parent.insertBefore(node, there ?? null);
+    return node;
+  }
+  // Drops what the last drawing left beyond what this one used; when the labels' texts
+  // followed, moves each label that would stand out of its picture back inside it.
+  function endDrawing() {
+    for (const [parent, used] of cursors) while (parent.children.length > used) parent.lastElementChild.remove();
+    cursors.clear();
+    if (textsDue) for (const program of programs) keepInside(figures[program].labels);
+  }
+  function keepInside(labels) {
+    const box = labels.getBoundingClientRect();
+    for (const node of labels.children) {
+      const [sx, sy] = (node.style.translate || '0px 0px').split(' ').map((v) => parseFloat(v) || 0);
+      const r = node.getBoundingClientRect();
+      const left = r.left - sx, right = r.right - sx, top = r.top - sy, bottom = r.bottom - sy;
+      const x = left < box.left ? box.left - left : right > box.right ? Math.max(box.left - left, box.right - right) : 0;
+      const y = top < box.top ? box.top - top : bottom > box.bottom ? Math.max(box.top - top, box.bottom - bottom) : 0;
+      set(node.style, 'translate', x || y ? `${x}px ${y}px` : '');
+    }
+  }
+  function startDrawing(parent) {
+    cursors.set(parent, 0);
+  }
+  const setAttribute = (node, k, v) => {
+    if (node.getAttribute(k) !== v) node.setAttribute(k, v);
+  };
+
   const svgNS = 'http://www.w3.org/2000/svg';
   function shape(parent, name, attributes) {
-    const node = document.createElementNS(svgNS, name);
-    for (const [k, v] of Object.entries(attributes)) node.setAttribute(k, String(v));
-    parent.append(node);
+    const node = reused(parent, () => document.createElementNS(svgNS, name), name);
+    for (const [k, v] of Object.entries(attributes)) setAttribute(node, k, String(v));
     return node;
   }
 
-  // A label at a frame position, moved off it by (dx, dy) CSS pixels.
+  // A label at a frame position, moved off it by (dx, dy) CSS pixels (its text left to the
+  // caller when null).
   function label(parent, x, y, text, kind, dx = 0, dy = 0) {
-    const node = document.createElement('span');
-    node.className = `label ${kind}`;
-    node.textContent = text;
-    node.style.left = `${(x / 320) * 100}%`;
-    node.style.top = `${(y / 200) * 100}%`;
-    node.style.transform = `translate(calc(-50% + ${dx}px), calc(-50% + ${dy}px))`;
-    parent.append(node);
+    const node = reused(parent, () => document.createElement('span'), 'SPAN');
+    set(node, 'className', `label ${kind}`);
+    // A label's number that changes at every frame follows a few times a second while the cube
+    // turns fast, as the numbers elsewhere do.
+    if (text !== null && (textsDue || !node.firstChild)) set(node, 'textContent', text);
+    // Placed by a transform alone, in the picture's own units, so that moving a label at every
+    // frame asks the browser for no new layout.
+    // (The text last set is kept on the node: the browser gives the style back rewritten.)
+    const place = `translate(calc(${(x / 320) * 100}cqw - 50% + ${dx}px), calc(${(y / 200) * 100}cqh - 50% + ${dy}px))`;
+    if (node.placed !== place) node.style.transform = node.placed = place;
     return node;
   }
 
@@ -342,11 +677,13 @@
     screens.forEach((p, n) => {
       shape(marks, 'rect', { x: p[0], y: p[1], width: 1, height: 1, class: 'vertex' });
       const dx = p[0] + 0.5 - cx, dy = p[1] + 0.5 - cy, d = Math.hypot(dx, dy) || 1;
-      const node = label(labels, p[0] + 0.5, p[1] + 0.5, '', 'vertex', (dx / d) * 30, (dy / d) * 16);
-      node.dataset.vertex = String(n);
-      const number = document.createElement('b');
-      number.textContent = String(n);
-      node.append(number, ` ${point(p)}`);
+      const node = label(labels, p[0] + 0.5, p[1] + 0.5, null, 'vertex', (dx / d) * 30, (dy / d) * 16);
+      set(node.dataset, 'vertex', String(n));
+      if (node.textContent !== `${n} ${point(p)}` && (textsDue || !node.firstChild)) {
+        const number = document.createElement('b');
+        number.textContent = String(n);
+        node.replaceChildren(number, ` ${point(p)}`);
+      }
     });
   }
 
@@ -365,11 +702,10 @@
     const face = numbers.faces[view.face];
     if (program === 'cullcube' && !face.kept) return; // cullcube does not fill it at this angle
     const { marks, labels } = figures[program];
-    face.spans.forEach(([left, right], i) => {
-      const y = face.top + i;
-      shape(marks, 'rect', { x: left, y, width: 1, height: 1, class: 'span-left' });
-      shape(marks, 'rect', { x: right, y, width: 1, height: 1, class: 'span-right' });
-    });
+    // Each end a one-pixel square, all of a kind in one path.
+    const squares = (x) => face.spans.map((span, i) => `M${span[x]} ${face.top + i}h1v1h-1z`).join('');
+    shape(marks, 'path', { d: squares(0), class: 'span-left' });
+    shape(marks, 'path', { d: squares(1), class: 'span-right' });
     for (const p of faceCorners(view.face)) shape(marks, 'rect', { x: p[0], y: p[1], width: 1, height: 1, class: 'corner' });
     const corners = faceCorners(view.face);
     const left = Math.min(...corners.map((p) => p[0]));
@@ -382,20 +718,37 @@
 
   // Where a face shows in a program's frame: the middle of the pixels of its grey; the middle of
   // its corners where none shows.
+  // All six faces' middles from one pass over the frame, kept for the frame it was made from.
+  const middles = new Map(); // program -> { indices, sums }
   function whereShown(program, f) {
-    const grey = firstGrey[program] + f, indices = frames[program];
-    let n = 0, sx = 0, sy = 0;
-    for (let i = 0; i < indices.length; i++) {
-      if (indices[i] !== grey) continue;
-      n++;
-      sx += i % 320;
-      sy += (i / 320) | 0;
+    const indices = frames[program];
+    let kept = middles.get(program);
+    if (!kept || kept.indices !== indices || kept.angle !== view.angle || kept.step !== view.step || kept.pixels !== view.pixels) {
+      const sums = Array.from({ length: faceCount }, () => [0, 0, 0]);
+      const first = firstGrey[program];
+      for (let i = 0; i < indices.length; i++) {
+        const face = indices[i] - first;
+        if (face < 0 || face >= faceCount) continue;
+        const s = sums[face];
+        s[0]++;
+        s[1] += i % 320;
+        s[2] += (i / 320) | 0;
+      }
+      kept = { indices, angle: view.angle, step: view.step, pixels: view.pixels, sums };
+      middles.set(program, kept);
     }
+    const [n, sx, sy] = kept.sums[f];
     return n ? [sx / n + 0.5, sy / n + 0.5] : centreOf(faceCorners(f));
   }
 
+  // The notes under a picture, made again only when they change.
   function note(program, parts) {
     const notes = figures[program].notes;
+    notes.dataset.drawn = '1';
+    const key = JSON.stringify(parts);
+    if (notes.dataset.key === key || (!textsDue && notes.firstChild)) return;
+    notes.dataset.key = key;
+    notes.replaceChildren();
     for (const [text, kind, face] of parts) {
       const span = document.createElement('span');
       span.className = kind;
@@ -468,18 +821,21 @@
   function drawOverlays() {
     for (const program of programs) {
       const { marks, labels, notes } = figures[program];
-      marks.replaceChildren();
-      labels.replaceChildren();
-      notes.replaceChildren();
+      startDrawing(marks);
+      startDrawing(labels);
+      delete notes.dataset.drawn;
       if (program !== 'facecube') arrowMarker(marks, program);
     }
-    for (const box of overlayBoxes) box.checked = view.overlays.has(box.value);
-    faceChoice.value = String(view.face);
-    speedChoice.value = view.speed;
-    magnifier.hidden = !view.overlays.has('magnifier');
+    for (const box of overlayBoxes) set(box, 'checked', view.overlays.has(box.value));
+    set(faceChoice, 'value', String(view.face));
+    set(speedChoice, 'value', view.speed);
+    set(magnifier, 'hidden', !view.overlays.has('magnifier'));
+    for (const program of programs) set(figures[program].lens, 'hidden', magnifier.hidden);
     if (numbers) {
       if (view.overlays.has('vertices')) programs.forEach(drawVertices);
       if (view.overlays.has('edges')) drawEdges();
+      // Stepping through a face, its spans follow the step.
+      if (view.step !== null && view.step < faceCount) view.face = view.step;
       if (view.overlays.has('spans')) ['facecube', 'cullcube'].forEach(drawSpans);
       if (view.overlays.has('order')) drawOrder();
       if (view.overlays.has('facing')) drawFacing();
@@ -488,11 +844,23 @@
         programs.forEach(drawLens);
       }
     }
-    drawPanel();
+    for (const program of programs) {
+      const notes = figures[program].notes;
+      if (!notes.dataset.drawn && notes.firstChild) {
+        notes.replaceChildren();
+        delete notes.dataset.key;
+      }
+    }
+    if (readable()) drawPanel();
+    else if (!panel.dataset.waiting) {
+      panel.replaceChildren(paragraph(`The tables are brought up to date when the play stops, or runs at ${readableSpeed} frames a second or slower.`));
+      panel.dataset.waiting = '1';
+    }
   }
 
   // --- the magnifier ----------------------------------------------------------------------
 
+  const colourNames = [];
   function drawLens(program) {
     const canvas = figures[program].lens;
     const side = lensCell;
@@ -502,7 +870,7 @@
     const c = canvas.getContext('2d');
     const x0 = view.lens.x - (lensColumns >> 1), y0 = view.lens.y - (lensRows >> 1);
     const indices = frames[program];
-    const rgb = (i) => `rgb(${painter.palette[3 * i]},${painter.palette[3 * i + 1]},${painter.palette[3 * i + 2]})`;
+    const rgb = (i) => (colourNames[i] ??= `rgb(${painter.palette[3 * i]},${painter.palette[3 * i + 1]},${painter.palette[3 * i + 2]})`);
     c.fillStyle = '#333';
     c.fillRect(0, 0, width, height);
     const inside = (x, y) => x >= x0 && x < x0 + lensColumns && y >= y0 && y < y0 + lensRows;
@@ -547,6 +915,20 @@
           ring(left, face.top + i, '#5f5');
           ring(right, face.top + i, '#f55');
         });
+      }
+    }
+    // Stepping, the pixel last written, or the row in hand's two ends.
+    const step = steps && view.step !== null ? steps.programs[programs.indexOf(program)][view.step] : null;
+    if (step && view.pixels > 0) {
+      if (step.walk) {
+        const [x, y] = step.walk[Math.min(view.pixels, step.walk.length) - 1];
+        ring(x, y, '#f5f');
+      } else {
+        const row = step.rows.findLast((r) => r[3] < view.pixels);
+        if (row) {
+          ring(row[1], row[0], '#f5f');
+          ring(row[2], row[0], '#f5f');
+        }
       }
     }
     // The pixel the magnifier is at.
@@ -604,6 +986,7 @@
 
   function drawPanel() {
     panel.replaceChildren();
+    delete panel.dataset.waiting;
     showLensAt();
     if (!numbers) return;
     const a = view.angle;
@@ -676,9 +1059,12 @@
 
   readAddress();
   drawOverlays();
+  endDrawing();
   say(problems.length ? problems.join('; ') : 'Loading the programs\u2026', problems.length ? 'error' : '');
   cubesFrames.load().then((p) => {
     painter = p;
+    firstGrey = p.greys;
+    addressHeld = problems.length > 0;
     if (!problems.length) say('');
     if (view.playing) play();
     else paint();

@@ -17,7 +17,7 @@ target_link_libraries(cubes_lab PRIVATE cubes_wirecube cubes_facecube cubes_cull
                       cubes_platform_common)
 target_link_options(cubes_lab PRIVATE
   -sMODULARIZE -sEXPORT_NAME=cubesLab -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=[_lab_frame,_lab_overlay,_lab_palette]
+  -sEXPORTED_FUNCTIONS=[_lab_frame,_lab_overlay,_lab_palette,_lab_step_frame,_lab_steps,_lab_history,_lab_first_grey]
   -sEXPORTED_RUNTIME_METHODS=[UTF8ToString])
 add_custom_command(OUTPUT ${site}/lab-core.js ${site}/lab-core.wasm
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:cubes_lab>

@@ -1,7 +1,9 @@
 // The lab (lab.html) in headless Chromium: its three canvases hold the golden frames at every
 // angle, reached by address and by stepping both ways round; its overlays' numbers are those the
 // walkthrough program works out; keys, clicks and touches; the address that reproduces the view;
-// and, at the display's rate, one degree and one painting for every animation frame.
+// and, at the display's rate, one degree and one painting for every animation frame. Stepping
+// through the drawing: the frame after each step and each write, held to the references'
+// writes (tests/support/step_oracle), the last step to the golden frames, a pixel's history.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -336,25 +338,357 @@ describe('controls', { concurrency: true }, () => {
     assert.deepEqual(await view(again.page), before);
     await assertFrames(again.page, 11, 'from the address');
     await again.close();
-    // Playing, it keeps following, without rewriting the address at every frame.
+    // Playing, the address says so, from the angle the play started at, and is not rewritten
+    // at each frame (a browser fetches the page's icon again at each rewrite).
+    await page.evaluate(() => {
+      window.__rewrites = 0;
+      const replace = history.replaceState.bind(history);
+      history.replaceState = (...args) => (window.__rewrites++, replace(...args));
+    });
     await page.keyboard.press(' ');
-    await page.waitForTimeout(1200);
-    const search = new URLSearchParams(await page.evaluate(() => location.search));
-    assert.equal(search.get('paused'), null);
-    assert.ok(Math.abs(wrap(Number(await page.getAttribute('html', 'data-angle')) - Number(search.get('angle')))) < 60);
+    await page.waitForFunction(() => Number(document.documentElement.dataset.angle) > 40);
+    assert.equal(await page.evaluate(() => location.search), '?angle=11&speed=display&overlay=magnifier,spans,facing&face=4&lens=160,100');
+    assert.equal(await page.evaluate(() => window.__rewrites), 1);
+    // Paused again, it tells the angle shown.
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'paused');
+    const angle = await page.getAttribute('html', 'data-angle');
+    assert.equal(new URLSearchParams(await page.evaluate(() => location.search)).get('angle'), angle);
     assert.deepEqual(errors, []);
     await close();
   });
 
-  test('an address with values the lab cannot take says so on one line and shows the rest', async () => {
-    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=360&paused=1&speed=2&overlay=vertices,bogus&face=6&lens=320,0`);
+  test('an address with values the lab cannot take names each, and the view does not play', async () => {
+    const query = '?angle=360&speed=2&overlay=vertices,bogus&face=6&lens=320,0&step=x&pixel=320,5';
+    const { page, errors, close } = await labPage(`${site.url}lab.html${query}`);
     await shownAngle(page, 0, 'paused');
     const said = await page.textContent('#message');
-    for (const part of ['angle=360: the angle is a whole number of degrees from 0 to 359', 'speed=2: the speed is one of 1, 5, 35, 70.086, display',
-      'overlay=vertices,bogus: overlays are a list of', 'face=6: the face is a whole number from 0 to 5', 'lens=320,0: the magnifier is at x,y'])
+    for (const part of ["angle='360' is not valid; it takes a whole number of degrees from 0 to 359",
+      "speed='2' is not valid; it takes one of 1, 5, 35, 70.086, display",
+      "overlay='vertices,bogus' is not valid; it takes a list of", "face='6' is not valid; it takes a whole number from 0 to 5",
+      "lens='320,0' is not valid; it takes the magnifier's place x,y", "step='x' is not valid", "pixel='320,5' is not valid"])
       assert.ok(said.includes(part), `${part} in ${said}`);
     assert.equal(await page.getAttribute('#message', 'class'), 'error');
     await assertFrames(page, 0, 'after a bad address');
+    // The address keeps the values the message names, however long the page stands...
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1000)));
+    assert.equal(await page.evaluate(() => location.search), query);
+    assert.equal(await page.getAttribute('html', 'data-state'), 'paused');
+    // ...until the visitor changes the view.
+    await page.keyboard.press('ArrowRight');
+    await shownAngle(page, 1, 'paused');
+    await page.waitForFunction(() => location.search === '?angle=1&paused=1');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // The program pages' own words, read off a program page with the same fault in its own
+  // setting: the lab says the same of its angle, with what the angle takes.
+  for (const [lab, program, values] of [
+    ['angle=30&angle=40', 'frames=30&frames=40', "('30', then '40')"],
+    ['angle=40&angle=abc', 'frames=40&frames=abc', "('40', then 'abc')"],
+    ['angle=5%00junk', 'frames=5%00junk', "='5\\x00junk'"],
+  ]) {
+    test(`?${lab} is refused as a program page refuses ?${program}, and the view does not play`, async () => {
+      const { page, errors, close } = await labPage(`${site.url}facecube.html?${program}`);
+      await page.waitForSelector('#message.error');
+      const theirs = await page.textContent('#message');
+      assert.ok(theirs.includes(values), theirs);
+      const accepts = 'a whole number of degrees from 0 to 359';
+      const expected = theirs.replace(/^frames/, 'angle').replace(/(it takes (one value: )?).*$/, `$1${accepts}`);
+      await page.goto(`${site.url}lab.html?${lab}`);
+      await shownAngle(page, 0, 'paused');
+      assert.equal(await page.textContent('#message'), expected);
+      assert.equal(await page.evaluate(() => location.search), `?${lab}`);
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+});
+
+// --- stepping through the drawing -----------------------------------------------------------
+
+// The references' writes at an angle: for each program, each step's value and pixels in order
+// (and each of wirecube's edges' end points).
+const oracleSteps = new Map();
+async function stepsAt(angle) {
+  if (!oracleSteps.has(angle)) {
+    const tool = join(process.env.CUBES_BUILD_DIR ?? '', 'step_oracle');
+    if (!existsSync(tool)) throw new Error(`${tool} is missing (make builds it)`);
+    const { stdout } = await promisify(execFile)(tool, [String(angle)], { maxBuffer: 64 << 20 });
+    oracleSteps.set(angle, JSON.parse(stdout).programs);
+  }
+  return oracleSteps.get(angle);
+}
+
+// The frame after the first k steps and the first n writes of the next, as the references
+// write it: the clear's 0 everywhere, then each write in turn.
+function frameAfter(loop, k, n) {
+  const frame = new Uint8Array(320 * 200);
+  loop.forEach((step, s) => {
+    const count = s < k ? step.writes.length : s === k ? Math.min(n, step.writes.length) : 0;
+    for (let i = 0; i < count; i++) frame[step.writes[i][1] * 320 + step.writes[i][0]] = step.value;
+  });
+  return frame;
+}
+
+// Where each canvas differs from the frame expected, through the published palette.
+async function differences(page, expected) {
+  const rgba = Object.fromEntries(programs.map((p) => {
+    const out = new Uint8Array(4 * 320 * 200);
+    expected[p].forEach((index, i) => out.set([palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255], 4 * i));
+    return [p, Buffer.from(out).toString('base64')];
+  }));
+  return page.evaluate((wanted) => Object.fromEntries(Object.entries(wanted).map(([id, base64]) => {
+    const want = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const have = document.getElementById(id).getContext('2d').getImageData(0, 0, 320, 200).data;
+    let count = 0, first = -1;
+    for (let i = 0; i < have.length; i += 4) {
+      if (have[i] !== want[i] || have[i + 1] !== want[i + 1] || have[i + 2] !== want[i + 2]) {
+        count++;
+        if (first < 0) first = i / 4;
+      }
+    }
+    return [id, count ? `${count} pixels differ, the first at (${first % 320}, ${Math.floor(first / 320)})` : 'same'];
+  })), rgba);
+}
+
+const shownStep = (page, step, pixels) => page.waitForFunction(([k, n]) => {
+  const { dataset } = document.documentElement;
+  return dataset.step === String(k) && dataset.pixels === String(n);
+}, [step, pixels], { timeout: 10000 });
+
+async function assertStepFrames(page, angle, k, n) {
+  const loops = await stepsAt(angle);
+  const expected = Object.fromEntries(programs.map((p, i) => [p, frameAfter(loops[i], k, n)]));
+  assert.deepEqual(await differences(page, expected), { wirecube: 'same', facecube: 'same', cullcube: 'same' },
+    `at ${angle}° after ${k} steps and ${n} writes`);
+}
+
+// The steps of the references' loop at the angle that write the pixel.
+const writers = (loop, x, y) => loop.flatMap((step, s) => (step.writes.some(([wx, wy]) => wx === x && wy === y) ? [[s + 1, step.value]] : []));
+
+describe('steps', { concurrency: true }, () => {
+  for (const angle of [0, 30, 173]) {
+    test(`lab.html?angle=${angle}&paused=1&step=K shows each program's frame after K steps, K = 0 to 13`, async () => {
+      const { page, errors, close } = await labPage(null);
+      for (let k = 0; k <= 13; k++) {
+        await page.goto(`${site.url}lab.html?angle=${angle}&paused=1&step=${k}`);
+        await shownStep(page, k, 0);
+        await assertStepFrames(page, angle, k, 0);
+      }
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+
+  // Writes counted from the step's first: one, two, part of a row, more than a line has, more
+  // than any step has (the whole step).
+  test('&pixels=N adds the first N writes of the next step, in the order the programs write them', async () => {
+    const { page, errors, close } = await labPage(null);
+    for (const [angle, k] of [[30, 0], [30, 3], [45, 5], [90, 9]]) {
+      for (const n of [1, 2, 17, 150, 9999]) {
+        await page.goto(`${site.url}lab.html?angle=${angle}&paused=1&step=${k}&pixels=${n}`);
+        await shownStep(page, k, n);
+        await assertStepFrames(page, angle, k, n);
+      }
+    }
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // Four tabs share the turn; a step past every loop's end is each program's whole frame.
+  for (let t = 0; t < 4; t++) {
+    test(`after the last step the pictures are the golden frames, at A = ${t}, ${t + 4}, ...`, async () => {
+      const { page, errors, close } = await labPage(null);
+      for (let angle = t; angle < turn; angle += 4) {
+        await page.goto(`${site.url}lab.html?angle=${angle}&paused=1&step=13`);
+        await shownStep(page, 13, 0);
+        await assertFrames(page, angle, 'after the last step');
+      }
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+
+  test('the keys step through the drawing and its writes; the scrubber and its buttons too', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=45&paused=1&step=0`);
+    await shownStep(page, 0, 0);
+    for (let k = 1; k <= 13; k++) {
+      await page.keyboard.press(']');
+      await shownStep(page, k, 0);
+      await assertStepFrames(page, 45, k, 0);
+    }
+    await page.keyboard.press('[');
+    await shownStep(page, 12, 0);
+    // Back to step 2, then write by write: a line of wirecube and a face of the solid programs.
+    await page.fill('#step', '2');
+    await shownStep(page, 2, 0);
+    for (let n = 1; n <= 5; n++) {
+      await page.keyboard.press('.');
+      await shownStep(page, 2, n);
+      await assertStepFrames(page, 45, 2, n);
+    }
+    await page.keyboard.press(',');
+    await shownStep(page, 2, 4);
+    await page.click('#step-forward');
+    await shownStep(page, 3, 0);
+    await page.click('#pixel-forward');
+    await shownStep(page, 3, 1);
+    await page.click('#step-back');
+    await shownStep(page, 2, 0);
+    // W walks the step's writes at the pace chosen, one at a time.
+    await page.keyboard.press('w');
+    await page.waitForFunction(() => Number(document.documentElement.dataset.pixels) >= 3);
+    await page.keyboard.press('w');
+    const walked = Number(await page.getAttribute('html', 'data-pixels'));
+    await assertStepFrames(page, 45, 2, walked);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('an edge walked pixel by pixel shows each pixel, its error term and whether the walk stepped across', async () => {
+    const { page, errors, close } = await labPage(null);
+    const loops = await stepsAt(30);
+    for (const [k, n] of [[0, 1], [0, 2], [3, 10], [10, 3]]) {
+      await page.goto(`${site.url}lab.html?angle=30&paused=1&step=${k}&pixels=${n}`);
+      await shownStep(page, k, n);
+      const note = await page.textContent('figure[data-program=wirecube] .step-note');
+      const { writes, ends: [from, to] } = loops[0][k], [x, y] = writes[n - 1], next = writes[n];
+      assert.ok(note.includes(`${n} of ${writes.length} pixels written`), note);
+      assert.ok(note.includes(`Pixel ${n} at (${x}, ${y})`), note);
+      // The next pixel, by the references, is across the walk's axis from this one or not.
+      const dx = Math.abs(to[0] - from[0]), dy = Math.abs(to[1] - from[1]), alongX = dx > dy;
+      const stepped = alongX ? next[1] !== y : next[0] !== x;
+      assert.ok(note.includes(`then the ${alongX ? 'row' : 'column'} ${stepped ? 'steps' : 'stays'}`), note);
+      // The error term as the walk is defined: along x it starts at -xdiff, gains ydiff a pixel
+      // and gives back xdiff each time the row steps; along y it starts at 0, gains xdiff and
+      // gives back ydiff as the column steps. Where the references' pixels went says how often.
+      const error = Number(/error term (-?\d+)/.exec(note)[1]);
+      const i = n - 1, across = alongX ? Math.abs(y - from[1]) : Math.abs(x - from[0]);
+      assert.equal(error, alongX ? -dx + i * dy - across * dx : i * dx - across * dy, note);
+    }
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // The pixel three of facecube's faces turned towards the eye write (0, 1, 2 and 5 in all);
+  // where two of wirecube's edges meet; one no step writes; the middle of the frame at 173°.
+  for (const [angle, x, y] of [[30, 183, 100], [30, 119, 39], [30, 5, 5], [173, 160, 100]]) {
+    test(`the history of pixel (${x}, ${y}) at ${angle}°: every write, in order, as the references make them`, async () => {
+      const { page, errors, close } = await labPage(`${site.url}lab.html?angle=${angle}&paused=1&step=13&pixel=${x},${y}`);
+      await shownStep(page, 13, 0);
+      const loops = await stepsAt(angle);
+      for (const [i, program] of programs.entries()) {
+        const shown = await page.$$eval(`#history-${program} > *`, (items) => items.map((e) => [Number(e.dataset.step), Number(e.dataset.value)]));
+        assert.deepEqual(shown, writers(loops[i], x, y), `${program}'s writes to (${x}, ${y})`);
+      }
+      if (x === 183) assert.deepEqual(writers(loops[1], x, y).map(([s]) => s), [1, 2, 3, 6], 'the pixel the walkthrough names');
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+
+  test('a click on a write in the history shows the frame after that step; a click on a picture picks the pixel', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=30&paused=1&step=13&pixel=183,100`);
+    await shownStep(page, 13, 0);
+    await page.click('#history-facecube > :nth-child(2) button');
+    await shownStep(page, 2, 0);
+    await assertStepFrames(page, 30, 2, 0);
+    assert.equal(await page.evaluate(() => location.search), '?angle=30&paused=1&step=2&pixel=183,100');
+    const picture = await page.locator('#facecube').boundingBox();
+    await page.locator('#facecube').click({ position: { x: picture.width * (150.5 / 320), y: picture.height * (80.5 / 200) } });
+    await page.waitForFunction(() => /pixel=150,80$/.test(location.search));
+    const loops = await stepsAt(30);
+    assert.deepEqual(await page.$$eval('#history-facecube > *', (items) => items.map((e) => Number(e.dataset.step))),
+      writers(loops[1], 150, 80).map(([s]) => s));
+    // Shift and an arrow move it a pixel.
+    await page.keyboard.press('Shift+ArrowRight');
+    await page.waitForFunction(() => /pixel=151,80$/.test(location.search));
+    assert.equal(await page.getAttribute('html', 'data-state'), 'paused');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('touch: once stepping, a tap picks the pixel whose history is shown', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=30&paused=1&step=4`, { hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
+    await shownStep(page, 4, 0);
+    await page.locator('#cullcube').scrollIntoViewIfNeeded();
+    const picture = await page.locator('#cullcube').boundingBox();
+    await page.touchscreen.tap(picture.x + picture.width * (183.5 / 320), picture.y + picture.height * (100.5 / 200));
+    await page.waitForFunction(() => /pixel=183,100$/.test(location.search));
+    const loops = await stepsAt(30);
+    assert.deepEqual(await page.$$eval('#history-cullcube > *', (items) => items.map((e) => Number(e.dataset.step))),
+      writers(loops[2], 183, 100).map(([s]) => s));
+    assert.equal(await page.getAttribute('html', 'data-state'), 'paused');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+});
+
+// On a phone (390x844): nothing wider than the screen, every label inside its picture, every
+// table and code quote within its box, and beside each picture what tells of it.
+describe('phone', () => {
+  const phone = { hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 }, deviceScaleFactor: 2 };
+  const layout = () => {
+    const cut = [], wide = [];
+    for (const l of document.querySelectorAll('.label')) {
+      const s = l.closest('.screen').getBoundingClientRect(), r = l.getBoundingClientRect();
+      if (r.left < s.left - 0.5 || r.right > s.right + 0.5 || r.top < s.top - 0.5 || r.bottom > s.bottom + 0.5) cut.push(l.textContent);
+    }
+    for (const e of document.querySelectorAll('table, pre, .table, #panel section'))
+      if (e.scrollWidth > e.clientWidth + 1) wide.push(`${e.tagName.toLowerCase()}${e.id ? '#' + e.id : ''}: ${e.scrollWidth} px in ${e.clientWidth}`);
+    return { width: document.scrollingElement.scrollWidth, cut, wide };
+  };
+
+  for (const query of [`angle=30&paused=1&overlay=${everyOverlay}&face=1&step=2&pixel=183,100`, 'angle=30&paused=1&overlay=spans&face=1',
+    `angle=173&paused=1&overlay=${everyOverlay}&face=5`]) {
+    test(`lab.html?${query}: nothing outside the screen, no label cut, no table scrolling sideways`, async () => {
+      const { page, errors, close } = await labPage(`${site.url}lab.html?${query}`, phone);
+      await page.waitForFunction(() => document.documentElement.dataset.state === 'paused');
+      assert.deepEqual(await page.evaluate(layout), { width: 390, cut: [], wide: [] });
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+
+  test('the walkthrough: no table and no code quote scrolls sideways', async () => {
+    const { page, errors, close } = await labPage(`${site.url}how-a-frame-is-made.html`, phone);
+    await page.waitForLoadState('load');
+    const { width, wide } = await page.evaluate(layout);
+    assert.ok(await page.evaluate(() => document.querySelectorAll('table').length) > 10, 'the walkthrough\'s tables');
+    assert.deepEqual({ width, wide }, { width: 390, wide: [] });
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('a tap with the magnifier on: the enlarged view, the step and the history stand under the picture, the step controls on the screen', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=30&paused=1&overlay=magnifier&step=6`, phone);
+    await shownStep(page, 6, 0);
+    for (const program of programs) {
+      const figure = page.locator(`figure[data-program=${program}]`);
+      await figure.locator('.screen').evaluate((e) => e.scrollIntoView({ block: 'start' }));
+      const picture = await page.locator(`#${program}`).boundingBox();
+      await page.touchscreen.tap(picture.x + picture.width * (183.5 / 320), picture.y + picture.height * (100.5 / 200));
+      await page.waitForFunction(() => /lens=183,100&step=6&pixel=183,100$/.test(location.search));
+      const boxes = await figure.evaluate((f) => Object.fromEntries(['.screen', 'canvas.lens', '.step-note', '.history'].map((s) => {
+        const r = f.querySelector(s).getBoundingClientRect();
+        return [s, { top: r.top, bottom: r.bottom, left: r.left, right: r.right }];
+      })));
+      const steps = await page.locator('.controls.stepping').boundingBox();
+      // In the order they stand under the picture, each right after the one before it.
+      let above = boxes['.screen'];
+      for (const part of ['canvas.lens', '.step-note', '.history']) {
+        const box = boxes[part];
+        assert.ok(box.top >= above.bottom - 0.5 && box.top - above.bottom < 40, `${program}: ${part} at ${box.top}, under ${above.bottom}`);
+        assert.ok(box.left >= 0 && box.right <= 390, `${program}: ${part} from ${box.left} to ${box.right}`);
+        above = box;
+      }
+      assert.ok(boxes['canvas.lens'].bottom <= 844, `${program}: the enlarged view ends at ${boxes['canvas.lens'].bottom}, on a screen 844 high`);
+      assert.ok(steps.y >= 0 && steps.y + steps.height <= 844, `the step controls at ${steps.y}`);
+      await page.goto(`${site.url}lab.html?angle=30&paused=1&overlay=magnifier&step=6`);
+      await shownStep(page, 6, 0);
+    }
     assert.deepEqual(errors, []);
     await close();
   });
@@ -443,7 +777,14 @@ describe('speed', () => {
     assert.ok(events[seven].in >= start + 2000, `7 painted ${events[seven].in - start} ms after the play began`);
     const sixNotDue = frameBefore(six, events[six].in);
     assert.ok(events[seven].in > sixNotDue + 1000, `7 painted ${events[seven].in - sixNotDue} ms after a frame where 6 was not due`);
-    assert.ok(events[seven].at - events[six].at < 1000 + 500, `7 came ${events[seven].at - events[six].at} ms after 6`);
+    // And no later: the play's clock started before 5 was seen painted, so 7 was due by two
+    // seconds after that, and an animation frame from then on paints it. The frames' times are
+    // when each frame began, which a loaded machine only spaces out: no frame that began once 7
+    // was due may pass without painting it (the one that painted it aside).
+    const due = events[five].at + 2000;
+    const late = events.slice(0, seven).filter((e) => 'frame' in e && e.frame >= due + 1 && e.frame !== events[seven].in);
+    assert.deepEqual(late.map((e) => e.frame - events[five].at), [],
+      'animation frames that began after 7 was due (ms after 5 was seen) and did not paint it');
     await assertFrames(page, 7, 'at speed 1');
     assert.deepEqual(errors, []);
     await close();
