@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "tests/support/golden.h"
+#include "tests/support/needs.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
 #include "tests/support/wait.h"
@@ -156,8 +157,8 @@ TEST(StandardStreams, TheTerminalDisplayNeedsAWritableTerminal) {
 
 TEST(DisplayServerLost, TheRecordingIsCompletedAndTheCauseSaidOnOneLine) {
     // The X server dies under a window run: the window is gone, the recording is not.
-    if (!support::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
+    CUBES_NEEDS(support::installed("Xvfb"), "Xvfb is not installed");
+    CUBES_NEEDS(CUBES_WITH_SDL, "the window display is not part of this build");
     CUBES_NEEDS_DECODERS();
     for (const char* program : {"wirecube", "cullcube"}) {
         support::XServer server;

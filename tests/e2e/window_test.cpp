@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/support/golden.h"
+#include "tests/support/needs.h"
 #include "tests/support/published_palette.h"
 #include "tests/support/run.h"
 #include "tests/support/x_server.h"
@@ -276,7 +277,7 @@ template <bool managed> class WithXServer : public testing::Test {
         server = nullptr;
     }
     void SetUp() override {
-        if (!installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        CUBES_NEEDS(installed("Xvfb"), "Xvfb is not installed");
         ASSERT_TRUE(server_error.empty()) << server_error;
     }
     static inline XServer* server = nullptr;

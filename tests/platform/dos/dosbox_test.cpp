@@ -18,6 +18,7 @@
 #include "tests/platform/dos/dosbox.h"
 #include "tests/platform/dos/floppy.h"
 #include "tests/platform/dos/frames.h"
+#include "tests/support/needs.h"
 #include "tests/support/run.h"
 #include "tests/support/settings_oracle.h"
 
@@ -329,7 +330,7 @@ TEST_F(DosBoxTest, WithoutAVgaItSaysSoBeforeTheScreenChanges) {
 // A disk that fills up during the recording: one line says so, errorlevel 1, and no part of
 // the recording is left on the disk. The disk is a 2 MB file system of its own, mounted as D:.
 TEST_F(DosBoxTest, AFullDiskLeavesNoHalfRecording) {
-    if (!support::installed("unshare")) GTEST_SKIP() << "unshare is not installed";
+    CUBES_NEEDS(support::installed("unshare"), "unshare is not installed");
     std::string drive = dos_test::fresh_drive("c");
     std::string small = support::temporary_directory("d");
     std::string listing = drive + "/D-FILES.TXT";
