@@ -14,6 +14,7 @@
 
 #include "platform/common/palette.h"
 #include "platform/linux/window/scaler.h"
+#include "tests/support/published_palette.h"
 #include "tests/support/render.h"
 
 namespace {
@@ -50,9 +51,11 @@ void draw_reference(Surface& target, const Image& image, const pc::window::Rect&
     SDL_LockTexture(t, nullptr, &pixels, &step);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            const auto& v = pc::vga_palette[image[std::size_t(y) * 320 + std::size_t(x)]];
+            const auto& v =
+                support::published_vga_palette[image[std::size_t(y) * 320 + std::size_t(x)]];
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * step)[x] =
-                Uint32(v.r) << 16 | Uint32(v.g) << 8 | v.b;
+                Uint32(support::widened(v.r)) << 16 | Uint32(support::widened(v.g)) << 8 |
+                support::widened(v.b);
         }
     SDL_UnlockTexture(t);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
