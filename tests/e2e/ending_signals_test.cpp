@@ -74,18 +74,24 @@ TEST(TerminalClosed, KillingTheWindowKeepsTheGifEveryTime) {
 }
 
 TEST(Limits, TheProcessorTimeLimitEndsTheRunWithTheRecordingComplete) {
-    // ulimit -t: SIGXCPU at the soft limit, SIGKILL at the hard one, well after.
+    // ulimit -t: SIGXCPU at the soft limit, SIGKILL at the hard one, well after. Nine tenths of
+    // the soft limit's second are spent before the program starts, in the same process, and the
+    // run records a GIF, which costs the processor far more than the disk: unpaced, a second of a
+    // raw recording would be some 50 000 frames, a tenth of a GIF is a thousand and a megabyte.
+    CUBES_NEEDS_DECODERS();
     std::string directory = support::temporary_directory("cpu_limit");
-    std::string raw = directory + "/turn.raw";
+    std::string gif = directory + "/turn.gif";
     auto l = support::launch(
-        "facecube", {{"CUBES_DISPLAY", "none"}, {"CUBES_REFRESH", "0"}, {"CUBES_RECORD", raw}});
+        CUBES_SPEND_PROCESSOR_TIME,
+        {{"CUBES_DISPLAY", "none"}, {"CUBES_REFRESH", "0"}, {"CUBES_RECORD", gif}});
+    l.arguments = {"900", support::program_path("facecube")};
     l.limits = {{RLIMIT_CPU, rlimit{1, 30}}};
     l.seconds_limit = 40;
     auto r = support::run(l);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(support::files(directory), std::vector<std::string>{"turn.raw"});
-    EXPECT_TRUE(support::whole_raw("facecube", support::read_file(raw)));
+    EXPECT_EQ(support::files(directory), std::vector<std::string>{"turn.gif"});
+    EXPECT_TRUE(support::whole_gif("facecube", gif));
 }
 
 TEST(Limits, TheFileSizeLimitIsAWriteFailureOnOneLine) {

@@ -3,12 +3,14 @@
 // naming the cause, a non-zero status, and nothing left half done.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "tests/support/golden.h"
+#include "tests/support/needs.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
 #include "tests/support/wait.h"
@@ -155,8 +157,8 @@ TEST(StandardStreams, TheTerminalDisplayNeedsAWritableTerminal) {
 
 TEST(DisplayServerLost, TheRecordingIsCompletedAndTheCauseSaidOnOneLine) {
     // The X server dies under a window run: the window is gone, the recording is not.
-    if (!support::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
+    CUBES_NEEDS(support::installed("Xvfb"), "Xvfb is not installed");
+    CUBES_NEEDS(CUBES_WITH_SDL, "the window display is not part of this build");
     CUBES_NEEDS_DECODERS();
     for (const char* program : {"wirecube", "cullcube"}) {
         support::XServer server;
@@ -164,27 +166,20 @@ TEST(DisplayServerLost, TheRecordingIsCompletedAndTheCauseSaidOnOneLine) {
         ASSERT_TRUE(server.start(false, error)) << error;
         std::string directory = support::temporary_directory(std::string("server_lost_") + program);
         std::string gif = directory + "/turn.gif";
-        // Once the window is up and the run some frames into its recording.
+        // Once the run is well into its recording: the GIF reaches the disk a buffer of frames
+        // at a time, and a frame is recorded only once the window has shown it. (The window on
+        // screen is not yet that: the first frame may still be to come.)
+        using namespace std::chrono_literals;
+        std::atomic<bool> ended{false};
         std::thread killing([&] {
-            pid_t pid = -1;
-            support::wait_until([&] {
-                std::string id =
-                    support::command(server.display, "xdotool search --onlyvisible --name '^" +
-                                                         std::string(program) + "$'");
-                if (id.empty()) return false;
-                pid = std::atoi(support::command(server.display, "xdotool getwindowpid " +
-                                                                     id.substr(0, id.find('\n')))
-                                    .c_str());
-                return pid > 0;
-            });
-            support::wait_until([&] { return pid > 0 && support::blocking_waits(pid) >= 20; });
+            support::wait_until([&] { return ended || support::recorded_bytes(gif) > 0; }, 60s);
             server.kill_server();
         });
         auto l = support::launch(
             program,
             {{"DISPLAY", server.display}, {"CUBES_DISPLAY", "window"}, {"CUBES_RECORD", gif}});
-        l.seconds_limit = 20;
         auto r = run(l);
+        ended = true;
         killing.join();
         EXPECT_EQ(r.exit_status, 1) << r.errors;
         one_line(r, program, "window: ");

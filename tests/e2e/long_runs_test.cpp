@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/needs.h"
 #include "tests/support/run.h"
 #include "tests/support/wait.h"
 
@@ -73,7 +74,7 @@ TEST_P(Long, AMillionFramesKeepTheMemoryOfTheFirstThousand) {
 
 TEST_P(Long, MemcheckFindsNothingInAFullTurn) {
     const char* valgrind = "/usr/bin/valgrind";
-    if (access(valgrind, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
+    CUBES_NEEDS(access(valgrind, X_OK) == 0, "valgrind is not installed");
     std::string directory = support::temporary_directory(std::string("memcheck_") + GetParam());
     auto l = support::launch(valgrind, {{"CUBES_DISPLAY", "none"},
                                         {"CUBES_REFRESH", "0"},

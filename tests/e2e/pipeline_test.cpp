@@ -58,11 +58,13 @@ TEST(Keyboard, EndOfInputIsNoKeystroke) {
 
 // A keystroke that arrives during the run, on a pipe or appended to a file given as input, ends
 // it at the next frame: the writer waits until three frames are in the recording (still under
-// its temporary name), notes how many there are and writes; at most the frame in progress and
-// the one after it follow. The old poll asked at every frame; the watch must be as quick.
+// its temporary name), writes, and then notes how many there are; at most the frame in progress
+// and the one after it follow. Noted after the key, however late the writer runs, the count
+// leaves the program no time but its own. The old poll asked at every frame; the watch must be
+// as quick.
 struct LateKey {
     const char* name;
-    const char* run; // $P is the program, $W the writer, which ends with the key on its stdout
+    const char* run; // $P is the program, $W the writer of the key on its stdout; ends with $?
 };
 class LateKeystroke : public testing::TestWithParam<LateKey> {};
 
@@ -73,8 +75,9 @@ TEST_P(LateKeystroke, EndsTheRunWithinAFrame) {
                                          {"CUBES_RECORD", directory + "/run.raw"}});
     l.arguments = {"-c", "cd " + directory + "; P=" + support::program_path("cullcube") +
                              "; W='until [ $(cat run.raw.* 2>/dev/null | wc -c) -ge 192000 ];"
-                             " do sleep 0.005; done; cat run.raw.* | wc -c > at_key; echo k'; " +
-                             GetParam().run + "; echo $?"};
+                             " do sleep 0.005; done; echo k; until n=$(cat run.raw* 2>/dev/null |"
+                             " wc -c); [ $n -gt 0 ]; do :; done; echo $n > at_key'; " +
+                             GetParam().run};
     l.seconds_limit = 20;
     auto r = run(l);
     EXPECT_EQ(r.output, "0\n") << r.errors;
@@ -89,8 +92,9 @@ TEST_P(LateKeystroke, EndsTheRunWithinAFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Case, LateKeystroke,
-    testing::Values(LateKey{"pipe", "sh -c \"$W\" | $P"},
-                    LateKey{"file", ": > in.txt; (sh -c \"$W\" >> in.txt &); $P < in.txt"}),
+    testing::Values(LateKey{"pipe", "sh -c \"$W\" | $P; echo $?"},
+                    LateKey{"file", ": > in.txt; sh -c \"$W\" >> in.txt & $P < in.txt;"
+                                    " s=$?; wait; echo $s"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Frames, ZeroFramesPresentsNothing) {

@@ -15,6 +15,7 @@
 #include "platform/linux/display/display.h"
 #include "tests/support/golden.h"
 #include "tests/support/in_terminal.h"
+#include "tests/support/needs.h"
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
 #include "tests/support/x_server.h"
@@ -295,8 +296,8 @@ TEST(TerminalReadOnly, ATerminalOutputThatCannotBeWrittenEndsOnOneLine) {
 class SignalToWindow : public testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
-        if (!support::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
+        CUBES_NEEDS(support::installed("Xvfb"), "Xvfb is not installed");
+        CUBES_NEEDS(CUBES_WITH_SDL, "the window display is not part of this build");
         std::string error;
         ASSERT_TRUE(server.start(false, error)) << error;
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "tests/support/needs.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST_P(LibrariesLoaded, AreOnlyTheOnesTheSettingsAskFor) {
     auto r = support::run(support::launch("cullcube", env));
     bool skipped =
         r.exit_status == 1 && r.errors.find("not part of this build") != std::string::npos;
-    if (skipped) GTEST_SKIP() << "this recording is not part of this build";
+    CUBES_NEEDS(!skipped, "this recording is not part of this build");
     ASSERT_EQ(r.exit_status, 0) << r.errors;
     const std::pair<const char*, const char*> libraries[] = {
         {"SDL", "libSDL2"}, {"png", "libpng"}, {"gif", "libgif"}};

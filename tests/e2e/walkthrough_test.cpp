@@ -88,8 +88,7 @@ TEST(Walkthrough, EveryPictureIsLinkedAndDecodesInTheDefaultPalette) {
         shown.insert((*i)[1]);
     EXPECT_EQ(shown, linked);
 
-    std::vector<std::uint8_t> palette;
-    for (const pc::Colour& c : pc::vga_palette) palette.insert(palette.end(), {c.r, c.g, c.b});
+    std::vector<std::uint8_t> palette = support::published_palette_bytes();
     for (const std::string& name : made) {
         support::Png p = support::read_png(fresh + "/" + pictures + "/" + name);
         ASSERT_EQ(p.error, "") << name;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -18,8 +19,10 @@
 #include <unistd.h>
 
 #include "tests/support/golden.h"
+#include "tests/support/needs.h"
 #include "tests/support/published_palette.h"
 #include "tests/support/run.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -57,10 +60,11 @@ class BackgroundRun {
     std::thread thread_;
 };
 
-// The window titled with the program's name, once it is on screen; empty if the run ends first.
+// The window titled with the program's name, once it is on screen; empty if the run ends first
+// (the run's own limit bounds the wait).
 std::string find_window(const XServer& x, const std::string& title,
                         const BackgroundRun& background) {
-    auto limit = std::chrono::steady_clock::now() + 20s;
+    auto limit = std::chrono::steady_clock::now() + 180s;
     while (background.in_progress() && std::chrono::steady_clock::now() < limit) {
         std::string id =
             command(x.display, "xdotool search --onlyvisible --name '^" + title + "$'");
@@ -96,88 +100,6 @@ struct Rect {
     int x, y, l, h;
 };
 
-struct Sample {
-    int x, y; // in the 320x200 picture
-    std::uint8_t colour;
-};
-
-// Where each colour of a frame is surest to be seen whatever the rounding of the scaling: the
-// deepest pixel of each colour (the centre of a face, or of the background), and the pixels of
-// that colour nearest each side of the picture among those well inside it, which pin the scale
-// and the placement; "well inside" is two pixels from any other colour, a margin that the
-// rounding of any nearest-neighbour scaling keeps.
-std::vector<Sample> samples(const std::vector<std::uint8_t>& image) {
-    constexpr int L = 320, H = 200;
-    std::vector<int> d(L * H, 1 << 20);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < L; ++x)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    int u = x + dx, v = y + dy;
-                    if (u >= 0 && u < L && v >= 0 && v < H && image[v * L + u] != image[y * L + x])
-                        d[y * L + x] = 1;
-                }
-    // Chessboard distance to the nearest pixel of another colour, in two passes.
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < L; ++x)
-            for (auto [dx, dy] : {std::pair{-1, -1}, {0, -1}, {1, -1}, {-1, 0}}) {
-                int u = x + dx, v = y + dy;
-                if (u >= 0 && u < L && v >= 0)
-                    d[y * L + x] = std::min(d[y * L + x], d[v * L + u] + 1);
-            }
-    for (int y = H - 1; y >= 0; --y)
-        for (int x = L - 1; x >= 0; --x)
-            for (auto [dx, dy] : {std::pair{1, 1}, {0, 1}, {-1, 1}, {1, 0}}) {
-                int u = x + dx, v = y + dy;
-                if (u >= 0 && u < L && v < H)
-                    d[y * L + x] = std::min(d[y * L + x], d[v * L + u] + 1);
-            }
-    std::vector<Sample> e;
-    for (int c = 0; c < 256; ++c) {
-        int deep = -1, best = 0;
-        for (int i = 0; i < L * H; ++i)
-            if (image[i] == c && d[i] > deep) deep = d[i], best = i;
-        if (deep < 0) continue;
-        e.push_back({best % L, best / L, std::uint8_t(c)});
-        int threshold = std::min(deep, 2);
-        int g = L, dr = -1, h = H, b = -1, ig = 0, idr = 0, ih = 0, ib = 0;
-        for (int i = 0; i < L * H; ++i) {
-            if (image[i] != c || d[i] < threshold) continue;
-            int x = i % L, y = i / L;
-            if (x < g) g = x, ig = i;
-            if (x > dr) dr = x, idr = i;
-            if (y < h) h = y, ih = i;
-            if (y > b) b = y, ib = i;
-        }
-        for (int i : {ig, idr, ih, ib}) e.push_back({i % L, i / L, std::uint8_t(c)});
-    }
-    // And a coarse grid over the whole picture, so that no two different frames pass.
-    for (int y = 5; y < H; y += 10)
-        for (int x = 5; x < L; x += 10)
-            if (d[y * L + x] >= 2) e.push_back({x, y, image[y * L + x]});
-    return e;
-}
-
-// The samples that the capture does not show in their palette colour, at the centre of where
-// their picture pixel lands in the window.
-std::vector<std::string> gaps(const Capture& c, const Rect& where, const std::vector<Sample>& e) {
-    std::vector<std::string> wrong;
-    for (const auto& s : e) {
-        int x = where.x + (2 * s.x + 1) * where.l / 640;
-        int y = where.y + (2 * s.y + 1) * where.h / 400;
-        const std::uint8_t* p = &c.rgb[(std::size_t(y) * c.width + x) * 3];
-        const auto& v = support::published_vga_palette[s.colour];
-        if (p[0] != support::widened(v.r) || p[1] != support::widened(v.g) ||
-            p[2] != support::widened(v.b)) {
-            std::ostringstream m;
-            m << "picture (" << s.x << "," << s.y << ") colour " << int(s.colour) << " at window ("
-              << x << "," << y << ") shows " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
-            wrong.push_back(m.str());
-        }
-    }
-    return wrong;
-}
-
 // How many pixels of the picture the capture shows in another colour, each looked at in the
 // centre of where it lands.
 int differences(const Capture& c, const Rect& where, const std::vector<std::uint8_t>& image) {
@@ -202,65 +124,112 @@ void write_ppm(const Capture& c, const std::string& path) {
     std::fclose(f);
 }
 
-struct Seen {
-    std::vector<int> sequence;         // what each capture showed: -1 the blank screen, k frame k
-    Capture first_image;               // the first capture of frame 0
-    std::vector<std::string> unknowns; // captures that were none of these
-    std::string sizes;                 // the window sizes captured
-    int wrong_pixels = -1;             // in the first capture of frame 0
+// The run records each frame as a PNG of its own (frame%d.png), from frame 1 on into named pipes
+// the test made: having shown frame k, the program waits for a reader of frame k's pipe, and the
+// window holds frame k until the test has looked at it and read the pipe. So every frame from 1
+// on is looked at, and looked at while it is the one shown, however slow the machine or the
+// capture. (Frame 0's file is opened before the window, so it cannot wait there: it is a file.
+// The last frame is recorded as the run leaves mode 13h, with no refresh left to show it.)
+class FrameGate {
+  public:
+    FrameGate(const std::string& directory, int frames) : directory_(directory) {
+        for (int k = 1; k < frames; ++k)
+            if (mkfifo(path(k).c_str(), 0600) != 0) error = "mkfifo " + path(k);
+    }
+    std::string pattern() const { return directory_ + "/frame%d.png"; }
+    // Frame k shown, its PNG waiting for a reader; false once the run has ended.
+    bool wait(pid_t program, const BackgroundRun& background) const {
+        support::wait_until(
+            [&] { return !background.in_progress() || support::blocked_opening(program); }, 60s);
+        return background.in_progress() && support::blocked_opening(program);
+    }
+    // Reads frame k's PNG to its end, which lets the run go on to frame k + 1.
+    std::size_t release(int k, const BackgroundRun& background) const {
+        int fd = open(path(k).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return 0;
+        std::size_t bytes = 0;
+        for (;;) {
+            // A pipe that no writer has opened yet is neither readable nor hung up.
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) == 0) {
+                if (!background.in_progress()) break;
+                continue;
+            }
+            char buffer[65536];
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) bytes += std::size_t(n);
+            else if (n == 0 || errno != EAGAIN) break;
+        }
+        close(fd);
+        return bytes;
+    }
+    std::string error;
+
+  private:
+    std::string path(int k) const { return directory_ + "/frame" + std::to_string(k) + ".png"; }
+    std::string directory_;
 };
 
-// Captures the window until the run ends, and tells which frame each capture showed, given
-// where the picture must be in a window of the capture's size.
-Seen look(const XServer& x, const std::string& id, const BackgroundRun& background, int frames,
-          Rect (*place)(int width, int height), const std::string& program,
-          const std::string& directory) {
-    std::vector<std::vector<std::uint8_t>> images{std::vector<std::uint8_t>(64000, 0)};
-    for (int k = 0; k < frames; ++k) images.push_back(support::golden_frame(program, k));
-    std::vector<std::vector<Sample>> expected_values;
-    for (const auto& i : images) expected_values.push_back(samples(i));
-    Seen seen;
-    while (background.in_progress()) {
-        Capture c = capture(x, id);
-        if (c.rgb.empty()) { // not viewable yet, or already gone
-            std::this_thread::sleep_for(20ms);
-            continue;
-        }
-        std::string size = std::to_string(c.width) + "x" + std::to_string(c.height) + " ";
-        if (seen.sizes.find(size) == std::string::npos) seen.sizes += size;
-        Rect where = place(c.width, c.height);
-        if (where.l == 0) continue; // not yet at the size the test is after
-        // Frames one degree apart differ only along their edges: the closest one is the
-        // candidate, and it must then show every sample exactly.
-        int near = 0, minus = 1 << 30;
-        for (int k = 0; k <= frames; ++k) {
-            int n = differences(c, where, images[k]);
-            if (n < minus) minus = n, near = k;
-        }
-        int found = gaps(c, where, expected_values[near]).empty() ? near - 1 : -2;
-        if (found == 0 && seen.first_image.rgb.empty()) seen.wrong_pixels = minus;
-        if (found == -2) {
-            std::string path =
-                directory + "/unknown" + std::to_string(seen.unknowns.size()) + ".ppm";
-            write_ppm(c, path);
-            auto e = gaps(c, where, expected_values[near]);
-            seen.unknowns.push_back(
-                path + ": closest to " +
-                (near ? "frame " + std::to_string(near - 1) : std::string("blank")) + ", " +
-                std::to_string(e.size()) + " samples wrong, first " + e[0]);
-            continue;
-        }
-        if (found == 0 && seen.first_image.rgb.empty()) seen.first_image = c;
-        if (seen.sequence.empty() || seen.sequence.back() != found) seen.sequence.push_back(found);
-    }
-    return seen;
+pid_t window_pid(const XServer& x, const std::string& id) {
+    return std::atoi(command(x.display, "xdotool getwindowpid " + id).c_str());
 }
 
-std::string text(const std::vector<int>& sequence) {
-    std::string s;
-    for (int k : sequence)
-        s += (k < 0 ? std::string("blank") : "frame " + std::to_string(k)) + "; ";
-    return s;
+// What the window showed of each frame from 1 to the one before the last while the run waited
+// at that frame's gate: empty when
+// it was that frame, through the palette, every pixel where place() puts the picture in a
+// window of the capture's size; else what it was, the capture kept beside the test's files.
+// At each frame, before the run goes on, at_frame may act on the window.
+std::vector<std::string> each_frame(const XServer& x, const std::string& id,
+                                    const FrameGate& gate, const BackgroundRun& background,
+                                    const std::string& program, int frames,
+                                    Rect (*place)(int width, int height),
+                                    const std::string& directory,
+                                    const std::function<void(int)>& at_frame = {}) {
+    std::vector<std::string> verdicts;
+    pid_t pid = window_pid(x, id);
+    for (int k = 1; k < frames; ++k) {
+        std::string f = "frame " + std::to_string(k) + ": ";
+        if (!gate.wait(pid, background)) {
+            verdicts.push_back(f + "the run ended or never waited at its gate");
+            break;
+        }
+        if (k == frames - 1) {
+            gate.release(k, background);
+            break;
+        }
+        Capture c = capture(x, id);
+        Rect where = place(c.width, c.height);
+        std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        std::string path = directory + "/frame" + std::to_string(k) + ".ppm";
+        if (c.rgb.empty()) {
+            verdicts.push_back(f + "no capture");
+        } else if (where.l == 0) {
+            verdicts.push_back(f + "the window is " + size);
+        } else if (int n = differences(c, where, support::golden_frame(program, k)); n != 0) {
+            verdicts.push_back(f + std::to_string(n) + " pixels differ in the " + size +
+                               " window, " + path);
+        } else {
+            verdicts.push_back("");
+        }
+        if (!c.rgb.empty()) write_ppm(c, path);
+        if (at_frame) at_frame(k);
+        gate.release(k, background);
+    }
+    return verdicts;
+}
+
+// From the first frame that the window showed as it must, every frame after it; that first no
+// later than `settle`.
+std::string judged(const std::vector<std::string>& verdicts, int frames, int settle) {
+    std::string all;
+    for (const auto& v : verdicts) all += (v.empty() ? "shown; " : v + "; ");
+    if (int(verdicts.size()) != frames - 2) return "not every frame seen: " + all;
+    auto first = std::find(verdicts.begin(), verdicts.end(), std::string());
+    if (first - verdicts.begin() + 1 > settle) return "not shown as it must by frame " +
+                                                      std::to_string(settle) + ": " + all;
+    if (std::any_of(first, verdicts.end(), [](const std::string& v) { return !v.empty(); }))
+        return "a frame after the first shown was not: " + all;
+    return "";
 }
 
 // One private X server for every test of a suite, with a window manager when the suite asks.
@@ -276,7 +245,7 @@ template <bool managed> class WithXServer : public testing::Test {
         server = nullptr;
     }
     void SetUp() override {
-        if (!installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        CUBES_NEEDS(installed("Xvfb"), "Xvfb is not installed");
         ASSERT_TRUE(server_error.empty()) << server_error;
     }
     static inline XServer* server = nullptr;
@@ -312,37 +281,35 @@ Rect top_1_1(int l, int h) {
 
 class Image : public Window, public testing::WithParamInterface<ImageCase> {};
 
-// Refreshes at 2 Hz leave each frame on screen for half a second, long enough to be caught by
-// a capture: frame k shows from refresh k+2 on.
+// Every frame, each held on screen at its gate until looked at. A window resized at frame 1 is
+// drawn at its new size from the refresh after the program hears of it: by frame 3.
 TEST_P(Image, ShowsEachFrameThroughThePaletteAtTheWindowScale) {
     const ImageCase& cases = GetParam();
-    constexpr int frames = 6;
+    constexpr int frames = 8;
     std::string directory = support::temporary_directory(std::string("window_") + cases.name);
+    FrameGate gate(directory, frames);
+    ASSERT_EQ(gate.error, "");
     auto l = support::launch(cases.program, {{"DISPLAY", server->display},
                                              {"CUBES_DISPLAY", "window"},
-                                             {"CUBES_REFRESH", "2"},
                                              {"CUBES_ASPECT", cases.aspect},
-                                             {"CUBES_FRAMES", std::to_string(frames)}});
-    l.seconds_limit = 60;
+                                             {"CUBES_FRAMES", std::to_string(frames)},
+                                             {"CUBES_RECORD", gate.pattern()}});
+    l.seconds_limit = 120; // a hang; the frames wait for the test, however long it takes
     BackgroundRun background(l);
     std::string id = find_window(*server, cases.program, background);
     ASSERT_FALSE(id.empty()) << "no window titled " << cases.program;
-    if (cases.resize_width)
-        command(server->display, "xdotool windowsize " + id + " " +
-                                     std::to_string(cases.resize_width) + " " +
-                                     std::to_string(cases.resize_height));
-    Seen seen = look(*server, id, background, frames, cases.place, cases.program, directory);
+    auto resize = [&](int k) {
+        if (k == 1 && cases.resize_width)
+            command(server->display, "xdotool windowsize " + id + " " +
+                                         std::to_string(cases.resize_width) + " " +
+                                         std::to_string(cases.resize_height));
+    };
+    auto verdicts = each_frame(*server, id, gate, background, cases.program, frames, cases.place,
+                               directory, resize);
     auto r = background.wait();
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
-    EXPECT_TRUE(seen.unknowns.empty()) << seen.unknowns[0];
-    EXPECT_EQ(seen.wrong_pixels, 0);
-    ASSERT_FALSE(seen.first_image.rgb.empty())
-        << "frame 0 never seen; seen: " << text(seen.sequence) << "window sizes: " << seen.sizes;
-    write_ppm(seen.first_image, directory + "/frame0.ppm");
-    // In order, each frame once: the window shows every refresh and skips none.
-    for (std::size_t i = 1; i < seen.sequence.size(); ++i)
-        EXPECT_EQ(seen.sequence[i], seen.sequence[i - 1] + 1) << text(seen.sequence);
+    EXPECT_EQ(judged(verdicts, frames, cases.resize_width ? 3 : 1), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -368,8 +335,9 @@ std::pair<int, int> window_size(const XServer& x, const std::string& id) {
 }
 
 // Waits, within a generous limit, for the window to take a size; gives the last one seen.
-std::pair<int, int> wait_for_size(const XServer& x, const std::string& id, int l, int h) {
-    auto limit = std::chrono::steady_clock::now() + 10s;
+std::pair<int, int> wait_for_size(const XServer& x, const std::string& id, int l, int h,
+                                  std::chrono::seconds within = 10s) {
+    auto limit = std::chrono::steady_clock::now() + within;
     auto t = window_size(x, id);
     while (t != std::pair{l, h} && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(20ms);
@@ -462,25 +430,32 @@ Rect fullscreen(int l, int h) {
     return l == 1280 && h == 1024 ? Rect{0, 32, 1280, 960} : Rect{0, 0, 0, 0};
 }
 
+// The window manager grants full screen in its own time: the run waits at frame 1 until it has,
+// and the picture fills the screen by frame 3.
 TEST_F(ManagedWindow, StartsFullScreenWhenAsked) {
-    constexpr int frames = 6;
+    constexpr int frames = 8;
     std::string directory = support::temporary_directory("window_fullscreen");
+    FrameGate gate(directory, frames);
+    ASSERT_EQ(gate.error, "");
     auto l = support::launch("facecube", {{"DISPLAY", server->display},
                                           {"CUBES_DISPLAY", "window"},
                                           {"CUBES_FULLSCREEN", "1"},
-                                          {"CUBES_REFRESH", "2"},
-                                          {"CUBES_FRAMES", std::to_string(frames)}});
+                                          {"CUBES_FRAMES", std::to_string(frames)},
+                                          {"CUBES_RECORD", gate.pattern()}});
+    l.seconds_limit = 120; // a hang; the frames wait for the test, however long it takes
     BackgroundRun background(l);
     std::string id = find_window(*server, "facecube", background);
-    ASSERT_FALSE(id.empty());
-    Seen seen = look(*server, id, background, frames, fullscreen, "facecube", directory);
+    ASSERT_FALSE(id.empty()) << "no window titled facecube";
+    std::pair<int, int> size;
+    auto full_screen = [&](int k) {
+        if (k == 1) size = wait_for_size(*server, id, desktop_width, desktop_height, 60s);
+    };
+    auto verdicts = each_frame(*server, id, gate, background, "facecube", frames, fullscreen,
+                               directory, full_screen);
     auto r = background.wait();
     EXPECT_EQ(r.exit_status, 0) << r.errors;
-    EXPECT_TRUE(seen.unknowns.empty()) << seen.unknowns[0];
-    EXPECT_FALSE(seen.first_image.rgb.empty())
-        << "frame 0 never seen full screen; seen: " << text(seen.sequence)
-        << "window sizes: " << seen.sizes;
-    EXPECT_EQ(seen.wrong_pixels, 0);
+    EXPECT_EQ(size, std::pair(desktop_width, desktop_height)) << "never full screen";
+    EXPECT_EQ(judged(verdicts, frames, 3), "");
 }
 
 // A display number that no server answers.

@@ -15,6 +15,7 @@
 #include "programs/cullcube/dessine_objet.h"
 #include "programs/facecube/dessine_objet.h"
 #include "programs/wirecube/dessine_objet.h"
+#include "tests/support/needs.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -163,11 +164,11 @@ TEST(LoopAllocations, Cullcube) {
 // The recorders that keep one file for the whole run allocate nothing per frame either. (A PNG
 // path with a field makes a file, and its encoder, for every frame.)
 TEST(LoopAllocations, CullcubeRecordingGif) {
-    if (!pc::load_gif_recorder()) GTEST_SKIP() << "GIF recording is not part of this build";
+    CUBES_NEEDS(pc::load_gif_recorder(), "GIF recording is not part of this build");
     EXPECT_EQ(allocations_of(cubes::cullcube::dessine_objet, "cullcube_gif", "turn.gif"), 0);
 }
 TEST(LoopAllocations, FacecubeRecordingTheLastFrameAsPng) {
-    if (!pc::load_png_recorder()) GTEST_SKIP() << "PNG recording is not part of this build";
+    CUBES_NEEDS(pc::load_png_recorder(), "PNG recording is not part of this build");
     EXPECT_EQ(allocations_of(cubes::facecube::dessine_objet, "facecube_png", "last.png"), 0);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/needs.h"
+
 namespace support {
 
 // 64000 pixels of 3 bytes: red, green, blue.
@@ -14,7 +16,7 @@ using ImageRgb = std::vector<std::uint8_t>;
 // Whether this build has the decoders; the tests that read recordings back skip without them.
 bool decoders_built();
 #define CUBES_NEEDS_DECODERS()                                                                     \
-    if (!support::decoders_built()) GTEST_SKIP() << "libpng or giflib is not part of this build"
+    CUBES_NEEDS(support::decoders_built(), "libpng or giflib is not part of this build")
 
 // A frame of palette indices as the screen shows it, through the default VGA palette's
 // published values (not the product's table).

@@ -88,14 +88,27 @@ inline long blocking_waits(pid_t pid) {
     return v.empty() ? -1 : std::stol(v);
 }
 
-// Asleep in one of these system calls. Where /proc does not tell which call (another user's
-// process), asleep is all that can be seen.
-inline bool asleep_in(pid_t pid, std::initializer_list<long> calls) {
-    if (process_state(pid) != "S") return false;
+// The system call the process is in, as /proc tells it: its number; -1 when it is in none;
+// "running" when it is on a processor, which /proc says of one that has just woken; empty where
+// /proc does not tell (another user's process).
+inline std::string current_call(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-    long call;
-    if (!(f >> call)) return true;
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
+    std::string call;
+    f >> call;
+    return call;
+}
+
+// Asleep in one of these system calls: the call, the state, then the call again, so that a
+// process that woke between two looks is not taken for one asleep in the call it left. Where
+// /proc does not tell which call, asleep is all that can be seen.
+inline bool asleep_in(pid_t pid, std::initializer_list<long> calls) {
+    std::string before = current_call(pid);
+    if (process_state(pid) != "S") return false;
+    std::string after = current_call(pid);
+    if (before.empty() && after.empty()) return true;
+    if (before != after || after.find_first_not_of("-0123456789") != std::string::npos)
+        return false;
+    return std::find(calls.begin(), calls.end(), std::stol(after)) != calls.end();
 }
 
 // Blocked writing (a full pipe, a terminal that stopped reading), or opening (a named pipe

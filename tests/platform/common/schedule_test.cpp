@@ -103,14 +103,16 @@ TEST(Schedule, AWakeThatOverranSeesTheLatestRefreshAndNoBurstOfOldOnes) {
 // Two reads at the very instant a refresh is due see it once: the second waits for the next,
 // though the grid's rounding puts that instant a fraction of a nanosecond before the exact one.
 TEST(Schedule, ARefreshIsSeenOnceEvenAtItsVeryInstant) {
-    Machine m(3); // a period of 333333333.3 ns: refresh 1 at +333333333 ns, rounded down
+    // A period of 333333333.3 ns: refresh 1 at +333333333 ns, rounded down; refresh 2 at
+    // +666666667 ns, rounded up.
+    Machine m(3);
     std::int64_t due = pc::refresh_time(m.schedule, 1);
     ASSERT_EQ(due, origin + 333333333);
     m.now = due;
     m.read();
     EXPECT_TRUE(m.sleeps.empty());
     m.read();
-    EXPECT_EQ(m.sleeps, std::vector<std::int64_t>{pc::refresh_time(m.schedule, 2)});
+    EXPECT_EQ(m.sleeps, std::vector<std::int64_t>{origin + 666666667});
 }
 
 TEST(Schedule, UnpacedReadsNeverWait) {

@@ -18,6 +18,8 @@
 #include "tests/platform/dos/dosbox.h"
 #include "tests/platform/dos/floppy.h"
 #include "tests/platform/dos/frames.h"
+#include "tests/support/needs.h"
+#include "tests/support/published_palette.h"
 #include "tests/support/run.h"
 #include "tests/support/settings_oracle.h"
 
@@ -329,7 +331,7 @@ TEST_F(DosBoxTest, WithoutAVgaItSaysSoBeforeTheScreenChanges) {
 // A disk that fills up during the recording: one line says so, errorlevel 1, and no part of
 // the recording is left on the disk. The disk is a 2 MB file system of its own, mounted as D:.
 TEST_F(DosBoxTest, AFullDiskLeavesNoHalfRecording) {
-    if (!support::installed("unshare")) GTEST_SKIP() << "unshare is not installed";
+    CUBES_NEEDS(support::installed("unshare"), "unshare is not installed");
     std::string drive = dos_test::fresh_drive("c");
     std::string small = support::temporary_directory("d");
     std::string listing = drive + "/D-FILES.TXT";
@@ -419,8 +421,9 @@ Capture capture(const support::XServer& x, const std::string& window) {
 int wrong_pixels(const Capture& c, const std::uint8_t* frame) {
     int n = 0;
     for (std::size_t i = 0; i < pc::mode13h_size; ++i) {
-        const auto& v = pc::vga_palette[frame[i]];
-        n += c.rgb[3 * i] != v.r || c.rgb[3 * i + 1] != v.g || c.rgb[3 * i + 2] != v.b;
+        const auto& v = support::published_vga_palette[frame[i]];
+        n += c.rgb[3 * i] != support::widened(v.r) || c.rgb[3 * i + 1] != support::widened(v.g) ||
+             c.rgb[3 * i + 2] != support::widened(v.b);
     }
     return n;
 }
@@ -547,9 +550,10 @@ TEST_F(DosBoxTest, RunDosShowsFourThreeAndStaysAtThePrompt) {
                                                           " -depth 8 rgb:-");
         for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
             for (int c = 21; c <= 26; ++c) {
-                const auto& v = pc::vga_palette[c];
-                if (std::uint8_t(rgb[i]) == v.r && std::uint8_t(rgb[i + 1]) == v.g &&
-                    std::uint8_t(rgb[i + 2]) == v.b)
+                const auto& v = support::published_vga_palette[c];
+                if (std::uint8_t(rgb[i]) == support::widened(v.r) &&
+                    std::uint8_t(rgb[i + 1]) == support::widened(v.g) &&
+                    std::uint8_t(rgb[i + 2]) == support::widened(v.b))
                     return true;
             }
         return false;

@@ -9,6 +9,7 @@
 #include "platform/linux/modules/modules.h"
 #include "platform/linux/record/recorder.h"
 #include "tests/support/images.h"
+#include "tests/support/needs.h"
 #include "tests/support/render.h"
 #include "tests/support/run.h"
 
@@ -23,7 +24,7 @@ struct Case {
 // The recorder as the programs get it, from its module; none where this build has no giflib.
 #define GIF_RECORDER(e)                                                                            \
     auto e = pc::load_gif_recorder();                                                              \
-    if (!e) GTEST_SKIP() << pc::why_not_loaded("GIF recording")
+    CUBES_NEEDS(e, pc::why_not_loaded("GIF recording"))
 
 std::ostream& operator<<(std::ostream& os, const Case& c) {
     return os << c.hz << " Hz, " << c.frames << " frames";

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "platform/linux/terminal/encoding.h"
+#include "tests/support/published_palette.h"
 #include "tests/support/render.h"
 #include "tests/support/text_screen.h"
+#include "tests/support/xterm_colours.h"
 
 namespace {
 
@@ -93,7 +95,13 @@ TEST(TerminalColours, TableFollowsThePaletteInBothDepths) {
     EXPECT_EQ(xterm[31], 231u);
     for (int i = 0; i < 256; ++i) {
         EXPECT_GE(xterm[i], 16u) << i;
-        EXPECT_EQ(xterm[i], pc::terminal::nearest_xterm(pc::vga_palette[i])) << i;
+        const auto& v = support::published_vga_palette[std::size_t(i)];
+        int nearest = support::nearest_xterm_colour(
+            {support::widened(v.r), support::widened(v.g), support::widened(v.b)});
+        EXPECT_EQ(int(xterm[i]), nearest) << i;
+        EXPECT_EQ(real[i], std::uint32_t(support::widened(v.r)) << 16 |
+                               std::uint32_t(support::widened(v.g)) << 8 | support::widened(v.b))
+            << i;
     }
 }
 

@@ -1,18 +1,20 @@
 // The window writes its pixels itself where there is no GPU; what it writes must be, to the
 // pixel, what SDL's software renderer draws for the same picture: the black bars and the
 // nearest-neighbour stretch, whatever the window's size and pixel format, and after any run
-// of refreshes that rewrote only what changed.
+// of refreshes that rewrote only what changed; and which picture pixel each window pixel shows.
 // Built where SDL is, which the build says through CUBES_WITH_SDL.
 #if CUBES_WITH_SDL
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/common/palette.h"
 #include "platform/linux/window/scaler.h"
+#include "tests/support/published_palette.h"
 #include "tests/support/render.h"
 
 namespace {
@@ -49,9 +51,11 @@ void draw_reference(Surface& target, const Image& image, const pc::window::Rect&
     SDL_LockTexture(t, nullptr, &pixels, &step);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            const auto& v = pc::vga_palette[image[std::size_t(y) * 320 + std::size_t(x)]];
+            const auto& v =
+                support::published_vga_palette[image[std::size_t(y) * 320 + std::size_t(x)]];
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * step)[x] =
-                Uint32(v.r) << 16 | Uint32(v.g) << 8 | v.b;
+                Uint32(support::widened(v.r)) << 16 | Uint32(support::widened(v.g)) << 8 |
+                support::widened(v.b);
         }
     SDL_UnlockTexture(t);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -186,6 +190,77 @@ TEST_P(Window, RewritingOnlyWhatChangedEndsAsAWholeDraw) {
         check_sequence<Uint16>(c);
 }
 
+// Which picture column (row) each window column (row) shows, as SDL's software renderer draws
+// it: a picture whose every pixel holds its own column and row, stretched into a rectangle at
+// (3, 5), read back along the rectangle's top row and left column.
+struct RendererMaps {
+    std::vector<int> column, line;
+};
+
+RendererMaps renderer_maps(int l, int h) {
+    RendererMaps m;
+    Surface target(l + 3, h + 5, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target.s);
+    SDL_Texture* t =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    void* pixels;
+    int step;
+    SDL_LockTexture(t, nullptr, &pixels, &step);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * step)[x] =
+                Uint32(y) << 9 | Uint32(x);
+    SDL_UnlockTexture(t);
+    SDL_Rect where{3, 5, l, h};
+    if (l > 0 && h > 0) SDL_RenderCopy(r, t, nullptr, &where);
+    SDL_RenderPresent(r);
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    auto at = [&](int x, int y) {
+        auto* row = static_cast<const Uint8*>(target.s->pixels) + std::ptrdiff_t(y) * target.s->pitch;
+        return reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFF;
+    };
+    for (int x = 0; x < l; ++x) m.column.push_back(int(at(3 + x, 5) & 511));
+    for (int y = 0; y < h; ++y) m.line.push_back(int(at(3, 5 + y) >> 9));
+    return m;
+}
+
+struct ScaleCase {
+    int width, height;
+};
+
+class PrepareScaler : public testing::TestWithParam<ScaleCase> {};
+
+// Each window pixel shows the picture pixel the renderer shows there; and the first window
+// column (row) of each picture column (row) is how many window columns (rows) show the ones
+// before it, so that a zone of the picture and the window rectangle sent for it match.
+TEST_P(PrepareScaler, EachWindowPixelShowsWhatTheSoftwareRendererShows) {
+    auto [l, h] = GetParam();
+    pc::window::Scaler e;
+    pc::window::prepare_scaler(e, {3, 5, l, h});
+    RendererMaps m = renderer_maps(l, h);
+    EXPECT_EQ(std::vector<int>(e.column.begin(), e.column.end()), m.column);
+    EXPECT_EQ(std::vector<int>(e.line.begin(), e.line.end()), m.line);
+    auto firsts = [](const std::vector<int>& towards, int source) {
+        std::vector<int> first;
+        for (int s = 0; s <= source; ++s)
+            first.push_back(int(std::count_if(towards.begin(), towards.end(),
+                                              [&](int d) { return d < s; })));
+        return first;
+    };
+    EXPECT_EQ(std::vector<int>(e.first_column.begin(), e.first_column.end()), firsts(m.column, 320));
+    EXPECT_EQ(std::vector<int>(e.first_row.begin(), e.first_row.end()), firsts(m.line, 200));
+}
+
+// Whole multiples, fractions either side of one, smaller than the picture, a single pixel,
+// none.
+INSTANTIATE_TEST_SUITE_P(Sizes, PrepareScaler,
+                         testing::Values(ScaleCase{960, 720}, ScaleCase{800, 600},
+                                         ScaleCase{321, 201}, ScaleCase{320, 200},
+                                         ScaleCase{200, 150}, ScaleCase{777, 555},
+                                         ScaleCase{1, 1}, ScaleCase{0, 0}));
+
 constexpr Uint32 rgb32 = SDL_PIXELFORMAT_RGB888, rgb16 = SDL_PIXELFORMAT_RGB565;
 constexpr auto crt = pc::Aspect::crt_4_3, square = pc::Aspect::square_1_1;
 
@@ -204,5 +279,13 @@ INSTANTIATE_TEST_SUITE_P(
     name);
 
 } // namespace
+
+#else
+#include "tests/support/needs.h"
+
+// The renderer is what the window's own drawing is held to.
+TEST(PrepareScaler, IsHeldToSDLsSoftwareRenderer) {
+    CUBES_NEEDS(false, "SDL is not part of this build");
+}
 
 #endif // CUBES_WITH_SDL
