@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <thread>
 
+#include "tests/support/needs.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
 #include "tests/support/wait.h"
@@ -99,8 +100,8 @@ struct WindowRun {
 class WindowFaults : public testing::Test {
   protected:
     void SetUp() override {
-        if (!support::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
+        CUBES_NEEDS(support::installed("Xvfb"), "Xvfb is not installed");
+        CUBES_NEEDS(CUBES_WITH_SDL, "the window display is not part of this build");
         CUBES_NEEDS_DECODERS();
         std::string error;
         ASSERT_TRUE(server.start(with_manager(), error)) << error;
@@ -220,7 +221,7 @@ class FallingSilent {
 };
 
 TEST(ServerFallingSilent, WhileTheWindowOpensIsGivenUpOnOneLine) {
-    if (!CUBES_WITH_SDL) GTEST_SKIP() << "the window display is not part of this build";
+    CUBES_NEEDS(CUBES_WITH_SDL, "the window display is not part of this build");
     FallingSilent server;
     ASSERT_GE(server.fd, 0) << "no display number free";
     std::string directory = support::temporary_directory("server_falling_silent");
