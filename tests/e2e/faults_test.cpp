@@ -11,6 +11,7 @@
 
 #include "tests/support/golden.h"
 #include "tests/support/needs.h"
+#include "tests/support/one_line.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
 #include "tests/support/wait.h"
@@ -22,14 +23,6 @@ using support::Launch;
 using support::run;
 
 using support::files;
-
-// One line on standard error, from the program, that says what failed.
-void one_line(const support::Result& r, const std::string& program, const std::string& cause) {
-    ASSERT_FALSE(r.errors.empty());
-    EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
-    EXPECT_EQ(r.errors.rfind(program + ": ", 0), 0u) << r.errors;
-    EXPECT_NE(r.errors.find(cause), std::string::npos) << r.errors;
-}
 
 struct Display {
     const char* mode;
@@ -44,7 +37,7 @@ TEST_P(DisplayUnavailable, SaysSoOnOneLineAndLeavesNoRecording) {
     auto r = run(support::launch("facecube", {{"CUBES_DISPLAY", GetParam().mode},
                                               {"CUBES_RECORD", directory + "/turn.raw"}}));
     EXPECT_EQ(r.exit_status, 1);
-    one_line(r, "facecube", GetParam().name);
+    support::expect_one_line(r, "facecube", GetParam().name);
     EXPECT_EQ(r.output, "") << "the screen was touched";
     EXPECT_TRUE(files(directory).empty());
 }
@@ -74,15 +67,15 @@ TEST(RecordingUnavailable, EachCauseIsNamedOnOneLine) {
                                                   {"CUBES_FRAMES", "5"},
                                                   {"CUBES_RECORD", c.path}}));
         EXPECT_EQ(r.exit_status, 1) << c.path;
-        one_line(r, "wirecube", c.path + ": ");
-        one_line(r, "wirecube", c.cause);
+        support::expect_one_line(r, "wirecube", c.path + ": ");
+        support::expect_one_line(r, "wirecube", c.cause);
     }
     // A directory the user cannot write (root writes anywhere, so only for others).
     if (geteuid() != 0) {
         auto r = run(support::launch("wirecube", {{"CUBES_DISPLAY", "none"},
                                                   {"CUBES_RECORD", directory + "/locked/x.raw"}}));
         EXPECT_EQ(r.exit_status, 1);
-        one_line(r, "wirecube", "Permission denied");
+        support::expect_one_line(r, "wirecube", "Permission denied");
     }
     std::vector<std::string> remain = files(directory);
     std::sort(remain.begin(), remain.end());
@@ -113,7 +106,7 @@ TEST(DiskFull, TheRecordingFailsOnOneLineAndNoPartialFileStays) {
                                                {"CUBES_FRAMES", "40"},
                                                {"CUBES_RECORD", raw}}));
         EXPECT_EQ(r.exit_status, 1);
-        one_line(r, program, raw + ": write failed: No space left on device");
+        support::expect_one_line(r, program, raw + ": write failed: No space left on device");
         EXPECT_TRUE(files(disk.path).empty()) << files(disk.path)[0];
         // Room for a short recording: the same disk takes it whole.
         r = run(support::launch(program, {{"CUBES_DISPLAY", "none"},
@@ -151,7 +144,7 @@ TEST(StandardStreams, TheTerminalDisplayNeedsAWritableTerminal) {
         l.output = output;
         auto r = run(l);
         EXPECT_EQ(r.exit_status, 1);
-        one_line(r, "cullcube", "terminal");
+        support::expect_one_line(r, "cullcube", "terminal");
     }
 }
 
@@ -182,8 +175,8 @@ TEST(DisplayServerLost, TheRecordingIsCompletedAndTheCauseSaidOnOneLine) {
         ended = true;
         killing.join();
         EXPECT_EQ(r.exit_status, 1) << r.errors;
-        one_line(r, program, "window: ");
-        one_line(r, program, server.display);
+        support::expect_one_line(r, program, "window: ");
+        support::expect_one_line(r, program, server.display);
         EXPECT_EQ(files(directory), std::vector<std::string>{"turn.gif"});
         EXPECT_TRUE(support::whole_gif(program, gif));
     }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/support/needs.h"
+#include "tests/support/one_line.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
 #include "tests/support/wait.h"
@@ -27,14 +28,6 @@ using namespace std::chrono_literals;
 
 using support::files;
 using support::XServer;
-
-// One line on standard error, from the program, that says what ended the run.
-void one_line(const support::Result& r, const std::string& program, const std::string& cause) {
-    ASSERT_FALSE(r.errors.empty());
-    EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
-    EXPECT_EQ(r.errors.rfind(program + ": ", 0), 0u) << r.errors;
-    EXPECT_NE(r.errors.find(cause), std::string::npos) << r.errors;
-}
 
 // The program's window on the display, once it is on screen; empty while there is none.
 std::string window_of(const XServer& x, const std::string& program) {
@@ -130,7 +123,8 @@ TEST_F(WindowFaults, AWindowGrownPastWhatCanBeAllocatedEndsTheRunWithItsSizeSaid
         grown = true;
     });
     EXPECT_EQ(w.result.exit_status, 1) << w.result.errors;
-    one_line(w.result, "cullcube", "window: cannot draw in a window of 30000x30000 pixels");
+    support::expect_one_line(w.result, "cullcube",
+                             "window: cannot draw in a window of 30000x30000 pixels");
     EXPECT_EQ(files(w.directory), std::vector<std::string>{"turn.gif"});
     EXPECT_TRUE(support::whole_gif("cullcube", w.gif));
 }
@@ -147,8 +141,9 @@ TEST_F(WindowFaults, AServerStoppedDuringTheRunIsEndedByOneInterrupt) {
     });
     EXPECT_EQ(w.result.signals_sent, 1);
     EXPECT_EQ(w.result.exit_status, 1) << w.result.errors;
-    one_line(w.result, "cullcube",
-             "window: the display server on display " + server.display + " stopped answering");
+    support::expect_one_line(w.result, "cullcube",
+                             "window: the display server on display " + server.display +
+                                 " stopped answering");
     EXPECT_EQ(files(w.directory), std::vector<std::string>{"turn.gif"});
     EXPECT_TRUE(support::whole_gif("cullcube", w.gif));
 }
@@ -231,8 +226,9 @@ TEST(ServerFallingSilent, WhileTheWindowOpensIsGivenUpOnOneLine) {
     l.seconds_limit = 30;
     auto r = support::run(l);
     EXPECT_EQ(r.exit_status, 1) << r.errors;
-    one_line(r, "cullcube",
-             "window: the display server on display " + server.display + " stopped answering");
+    support::expect_one_line(r, "cullcube",
+                             "window: the display server on display " + server.display +
+                                 " stopped answering");
     EXPECT_TRUE(files(directory).empty());
 }
 
@@ -259,9 +255,9 @@ TEST_P(SilentServer, IsGivenUpOnOneLineAndAutomaticGoesOn) {
     l.seconds_limit = 30;
     auto r = support::run(l);
     EXPECT_EQ(r.exit_status, GetParam().status) << r.errors;
-    one_line(r, "wirecube",
-             "window: cannot open a window on display " + server.display +
-                 ": the display server did not answer within 5 s");
+    support::expect_one_line(r, "wirecube",
+                             "window: cannot open a window on display " + server.display +
+                                 ": the display server did not answer within 5 s");
     if (GetParam().status == 0) {
         EXPECT_TRUE(support::whole_raw("wirecube", support::read_file(raw)));
         EXPECT_EQ(support::read_file(raw).size(), 3u * 64000);
@@ -313,7 +309,7 @@ TEST_P(OtherClient, LeavesTheRunGoingOnOrEndedWithItsCauseAndTheRecordingWhole) 
     });
     if (c.cause) {
         EXPECT_EQ(w.result.exit_status, 1) << w.result.errors;
-        one_line(w.result, "cullcube", c.cause);
+        support::expect_one_line(w.result, "cullcube", c.cause);
     } else {
         EXPECT_EQ(w.result.exit_status, 0) << w.result.errors;
         EXPECT_EQ(w.result.errors, "");
