@@ -41,6 +41,19 @@ def site_path(target):
     return names
 
 
+def open_in_site(root, path):
+    """The regular file at path, open, and where it is, links followed: within root, or OSError."""
+    real = os.path.realpath(path, strict=True)
+    if os.path.commonpath([root, real]) != root:
+        raise FileNotFoundError(path)
+    # Not blocking: a named pipe in the site must not hold the request up.
+    f = os.fdopen(os.open(real, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC), "rb")
+    if not stat.S_ISREG(os.fstat(f.fileno()).st_mode):
+        f.close()
+        raise FileNotFoundError(path)
+    return f, real
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".svg": "image/svg+xml"}
@@ -55,10 +68,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     # An address with nothing there gets the site's own page saying so, as static hosts give it.
     def send_error(self, code, message=None, explain=None):
-        page = os.path.join(self.directory, "404.html")
-        if code != 404 or not os.path.isfile(page):
+        try:
+            if code != 404:
+                raise FileNotFoundError()
+            root = os.path.realpath(self.directory)
+            f, _ = open_in_site(root, os.path.join(root, "404.html"))
+        except (OSError, ValueError):
             return super().send_error(code, message, explain)
-        with open(page, "rb") as f:
+        with f:
             body = f.read()
         self.send_response(404)
         self.send_header("Content-Type", "text/html; charset=utf-8")
@@ -105,20 +122,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 path = os.path.join(path, "index.html")
             elif names[-1] == "":
                 raise NotADirectoryError(path)
-            # Where it leads, links followed: within the site, or nothing is served.
-            real = os.path.realpath(path, strict=True)
-            if os.path.commonpath([root, real]) != root:
-                raise FileNotFoundError(path)
-            # Not blocking: a named pipe in the site must not hold the request up.
-            f = os.fdopen(os.open(real, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC), "rb")
+            f, real = open_in_site(root, path)
         except (OSError, ValueError):
             self.send_error(404, "File not found")
             return None
         status = os.fstat(f.fileno())
-        if not stat.S_ISREG(status.st_mode):
-            f.close()
-            self.send_error(404, "File not found")
-            return None
         if self.unchanged_since(status):
             f.close()
             self.send_response(304)
