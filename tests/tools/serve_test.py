@@ -100,8 +100,7 @@ class Server:
         self.port = int(found.group(1))
 
     def connect(self):
-        s = socket.create_connection(("127.0.0.1", self.port), timeout=60)
-        return s
+        return socket.create_connection(("127.0.0.1", self.port), timeout=60)
 
     def ask(self, first_line):
         with self.connect() as s:
@@ -170,13 +169,7 @@ class Serving(unittest.TestCase):
         for target, length in ((b"/index.html", len(INDEX)), (b"/missing.html", len(NOT_FOUND))):
             with self.subTest(target):
                 _, get_headers, _ = self.server.ask(b"GET " + target + b" HTTP/1.1")
-                with self.server.connect() as s:
-                    s.sendall(b"HEAD " + target + b" HTTP/1.1\r\nHost: x\r\n"
-                              b"Connection: close\r\n\r\n")
-                    response = b""
-                    while chunk := s.recv(65536):
-                        response += chunk
-                _, headers, body = status_and_body(response)
+                _, headers, body = self.server.ask(b"HEAD " + target + b" HTTP/1.1")
                 self.assertEqual(body, b"")
                 self.assertEqual(headers["content-length"], str(length))
                 self.assertEqual(headers["content-type"], get_headers["content-type"])
