@@ -26,5 +26,7 @@ endfunction()
 # Emscripten's platform hands the include folders to the compiler in a response file, which CMake
 # writes with a "$" of the checkout's path doubled for make, though make never reads that file:
 # on the command line, which make does read, they reach the compiler whole.
-set(CMAKE_C_USE_RESPONSE_FILE_FOR_INCLUDES 0)
-set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES 0)
+if(EMSCRIPTEN)
+  set(CMAKE_C_USE_RESPONSE_FILE_FOR_INCLUDES 0)
+  set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES 0)
+endif()

@@ -2,10 +2,10 @@
 // framework, kept apart so that the benchmark shares the rest.
 #include <cctype>
 #include <cstdlib>
-#include <vector>
 #include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
