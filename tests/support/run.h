@@ -72,5 +72,7 @@ std::string temporary_directory(const std::string& name);
 std::string reachable_directory(const std::string& name);
 // A copy of a program built beside the tests, with the modules it loads, that every user may run.
 std::string reachable_program(const std::string& name);
+// A library at a path LD_PRELOAD takes whole, for the programs a test runs.
+std::string preloadable(const std::string& library);
 
 } // namespace support

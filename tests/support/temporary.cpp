@@ -77,6 +77,15 @@ std::string reachable_directory(const std::string& name) {
     return d;
 }
 
+std::string preloadable(const std::string& library) {
+    // LD_PRELOAD splits its list at spaces and colons, which the checkout's path may hold: a copy
+    // in this process's folder, whose path holds none, is loaded whole.
+    fs::path copy = reachable_root() / fs::path(library).filename();
+    fs::copy_file(library, copy, fs::copy_options::skip_existing);
+    chmod(copy.c_str(), 0755);
+    return copy;
+}
+
 std::string reachable_program(const std::string& name) {
     // The program with the modules it loads beside it, where it looks for them first.
     fs::path programs = reachable_root() / "programs";
