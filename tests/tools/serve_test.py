@@ -10,7 +10,6 @@ import re
 import shutil
 import signal
 import socket
-import stat
 import subprocess
 import sys
 import tempfile
@@ -87,8 +86,12 @@ class Server:
         command = [sys.executable, script, site]
         if os.geteuid() == 0:
             nobody = pwd.getpwnam("nobody")
-            command = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                       "--clear-groups", "--"] + command
+            as_nobody = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+                         "--clear-groups", "--"]
+            # This interpreter may lie in a folder of root's own: then the system's.
+            if subprocess.run(as_nobody + [sys.executable, "-c", ""]).returncode != 0:
+                command[0] = "/usr/bin/python3"
+            command = as_nobody + command
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         said = self.process.stdout.readline().decode()
