@@ -169,6 +169,8 @@ TEST(Failures, NoMemoryForTheFrameStopsBeforeTheDisplayChanges) {
     std::string directory = support::temporary_directory("memory");
     auto l = support::launch("facecube", no_screen(directory + "/x.raw"));
     l.env.push_back({"LD_PRELOAD", support::preloadable(CUBES_FAILING_MALLOC)});
+    // A bounded run, should the allocator not be loaded: an endless one would fill the disk.
+    l.env.push_back({"CUBES_FRAMES", "2"});
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.errors, "facecube: cannot allocate the 64000-byte off-screen frame\n");
