@@ -117,6 +117,11 @@ class Server:
                 response += chunk
         return status_and_body(response)
 
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
     def stop(self):
         """Ctrl-C; what it said on stderr."""
         self.process.send_signal(signal.SIGINT)
@@ -129,6 +134,8 @@ class Serving(unittest.TestCase):
     def setUpClass(cls):
         # Outside the checkout, which may be a folder only its owner enters, and readable by all.
         cls.root = tempfile.mkdtemp(prefix="cubes-serve-")
+        # Removed even when what follows fails.
+        cls.addClassCleanup(shutil.rmtree, cls.root, ignore_errors=True)
         os.chmod(cls.root, 0o755)
         site = os.path.join(cls.root, "site")
         outside = os.path.join(cls.root, "outside")
@@ -152,13 +159,7 @@ class Serving(unittest.TestCase):
         shutil.copyfile(SERVER, script)
         os.chmod(script, 0o644)
         cls.server = Server(site, script)
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.server.process.poll() is None:
-            cls.server.process.kill()
-            cls.server.process.wait()
-        shutil.rmtree(cls.root, ignore_errors=True)
+        cls.addClassCleanup(cls.server.end)
 
     def test_1_each_request_gets_its_status(self):
         for what, first_line, status, body in CASES:
