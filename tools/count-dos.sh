@@ -82,11 +82,13 @@ else
 fi
 counter=$!
 
-# One more poll than the frames counted: each frame ends at the next frame's poll.
-tmux -S "$socket" new-session -d -x 200 -y 60 \
-  "cd '$work' && HOME='$work' DISPLAY=$display SDL_AUDIODRIVER=dummy dosbox-debug \
-   -conf '$here/dosbox.conf' -conf count.conf -c 'mount c $work/c' -c 'c:' \
-   -c 'SET CUBES_FRAMES=$((frames + 1))' -c 'SET CUBES_RECORD=' -c 'DEBUG $name.EXE' -c 'exit'"
+# One more poll than the frames counted: each frame ends at the next frame's poll. The command is
+# read by tmux's shell: each word quoted for it (%q), as the paths may hold a space, a quote or a
+# "$"; DOSBox's mount reads its path between double quotes.
+printf -v debugger '%q ' env "HOME=$work" "DISPLAY=$display" SDL_AUDIODRIVER=dummy \
+  dosbox-debug -conf "$here/dosbox.conf" -conf count.conf -c "mount c \"$work/c\"" -c 'c:' \
+  -c "SET CUBES_FRAMES=$((frames + 1))" -c 'SET CUBES_RECORD=' -c "DEBUG $name.EXE" -c exit
+tmux -S "$socket" new-session -d -x 200 -y 60 "cd $(printf %q "$work") && $debugger"
 
 # Waits until the debugger's screen shows the pattern.
 # A minute at most, for a loaded machine.

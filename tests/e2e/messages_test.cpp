@@ -46,6 +46,7 @@ TEST_P(Message, ShowsOutsideTextEscapedOnOneLine) {
     for (auto& [name, value] : env) {
         auto at = value.find("{d}");
         if (at != std::string::npos) value.replace(at, 3, directory);
+        if (name == "LD_PRELOAD") value = support::preloadable(value);
     }
     if (program == "symlink") {
         // The program under a name of the user's choosing.

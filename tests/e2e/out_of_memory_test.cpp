@@ -37,12 +37,13 @@ TEST_P(OutOfMemory, EveryFailingAllocationEndsOnOneLineLeavingNothing) {
     int n = 1;
     for (; n < most_allocations; n++) {
         std::string directory = support::temporary_directory("out_of_memory");
-        auto l = support::launch(program, {{"CUBES_DISPLAY", "none"},
-                                           {"CUBES_REFRESH", "0"},
-                                           {"CUBES_FRAMES", "5"},
-                                           {"CUBES_RECORD", directory + "/" + recording},
-                                           {"LD_PRELOAD", CUBES_FAILING_MALLOC},
-                                           {"FAILING_MALLOC_FROM", std::to_string(n)}});
+        auto l =
+            support::launch(program, {{"CUBES_DISPLAY", "none"},
+                                      {"CUBES_REFRESH", "0"},
+                                      {"CUBES_FRAMES", "5"},
+                                      {"CUBES_RECORD", directory + "/" + recording},
+                                      {"LD_PRELOAD", support::preloadable(CUBES_FAILING_MALLOC)},
+                                      {"FAILING_MALLOC_FROM", std::to_string(n)}});
         l.seconds_limit = 20;
         auto r = support::run(l);
         if (r.exit_status == 0) break; // past the last allocation
@@ -78,7 +79,7 @@ TEST(OutOfMemoryAtTerminal, EveryFailingAllocationGivesTheTerminalBack) {
         support::InTerminal e("terminal_out_of_memory",
                               "CUBES_FRAMES=5 CUBES_REFRESH=0 CUBES_RECORD=turn.gif "
                               "LD_PRELOAD=" +
-                                  support::quoted(CUBES_FAILING_MALLOC) +
+                                  support::quoted(support::preloadable(CUBES_FAILING_MALLOC)) +
                                   " FAILING_MALLOC_FROM=" + std::to_string(n),
                               "facecube");
         ASSERT_TRUE(e.finished()) << e.t.capture(false);

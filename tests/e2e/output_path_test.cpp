@@ -58,15 +58,24 @@ User ordinary_user() {
     return u;
 }
 
-// The launch, run as that user: setpriv changes the user and nothing else.
+// The launch, run as that user: setpriv changes the user and nothing else. The user may not
+// reach the build (the checkout may lie in a folder only its owner enters): they run a copy.
 support::Launch as(const User& u, support::Launch l) {
     if (u.uid == geteuid()) return l;
+    std::string program = l.program.find('/') == std::string::npos
+                              ? support::reachable_program(l.program)
+                              : l.program;
     std::vector<std::string> before = {"--reuid=" + std::to_string(u.uid),
                                        "--regid=" + std::to_string(u.gid), "--clear-groups", "--",
-                                       support::program_path(l.program)};
+                                       program};
     l.arguments.insert(l.arguments.begin(), before.begin(), before.end());
     l.program = "/usr/bin/setpriv";
     return l;
+}
+
+// A directory for the files of a program run as that user, which they can reach.
+std::string users_directory(const std::string& name) {
+    return as_root() ? support::reachable_directory(name) : support::temporary_directory(name);
 }
 
 support::Launch recording(const std::string& path, const char* program = "wirecube") {
@@ -152,8 +161,8 @@ TEST(SwappedPath, TheRecordingNeverLandsInAnotherFile) {
 // its permissions, and the link stays a link; a link to nothing is left alone before the run.
 TEST(LinkedPath, TheFileALinkLeadsToIsReplacedAndTheLinkKept) {
     User user = ordinary_user();
-    std::string directory = support::temporary_directory("linked");
-    std::string elsewhere = support::temporary_directory("linked_elsewhere");
+    std::string directory = users_directory("linked");
+    std::string elsewhere = users_directory("linked_elsewhere");
     for (const std::string& d : {directory, elsewhere})
         ASSERT_EQ(chown(d.c_str(), user.uid, user.gid), 0);
     struct Case {
@@ -221,7 +230,7 @@ TEST(LongName, AFileNameAsLongAsTheSystemAllowsIsRecorded) {
 
 TEST(ExistingFile, AReplacedFileKeepsItsPermissions) {
     User user = ordinary_user();
-    std::string directory = support::temporary_directory("permissions");
+    std::string directory = users_directory("permissions");
     ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
     for (mode_t mode : {0600, 0640, 0604, 0755, 0200, 04700}) {
         for (const char* name : {"turn.raw", "turn.gif", "last.png"}) {
@@ -241,7 +250,7 @@ TEST(ExistingFile, AReplacedFileKeepsItsPermissions) {
 TEST(ExistingFile, AnotherUsersFileReplacedByRootStaysTheirs) {
     if (!as_root()) GTEST_SKIP() << "only root may replace another user's file";
     User user = ordinary_user();
-    std::string directory = support::temporary_directory("owner");
+    std::string directory = users_directory("owner");
     // Root replaces a write-protected file, as cp and the shell write over it.
     for (mode_t mode : {0600, 0640, 0400}) {
         std::string path = directory + "/turn.raw";
@@ -295,7 +304,7 @@ std::vector<char> access_list_of(const std::string& path) {
 
 TEST(ExistingFile, AReplacedFileKeepsTheAccessItGaveOthers) {
     User user = ordinary_user();
-    std::string directory = support::temporary_directory("access_list");
+    std::string directory = users_directory("access_list");
     ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
     std::string path = directory + "/turn.raw";
     // The user's file, which a group of theirs may read.
@@ -339,7 +348,7 @@ int owners_marks(const std::string& path) {
 // replaced.
 TEST(ExistingFile, AReplacedFileKeepsItsAttributesAndMarks) {
     User user = ordinary_user();
-    std::string directory = support::temporary_directory("attributes");
+    std::string directory = users_directory("attributes");
     ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
     std::string path = directory + "/turn.gif";
     make_file(path, 0644, &user);
@@ -368,7 +377,7 @@ TEST(ExistingFile, AReplacedFileKeepsItsAttributesAndMarks) {
 
 TEST(Unwritable, AFileTheUserMayNotWriteIsLeftAlone) {
     User user = ordinary_user();
-    std::string directory = support::temporary_directory("unwritable");
+    std::string directory = users_directory("unwritable");
     // The directory is the user's: only the file itself says no.
     ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
     struct Case {
@@ -411,7 +420,7 @@ TEST(Unwritable, AFileTheUserMayNotWriteIsLeftAlone) {
 // with half the sequence new.
 TEST(Unwritable, ASequenceWithAFileTheUserMayNotWriteIsLeftWhole) {
     User user = ordinary_user();
-    std::string directory = support::temporary_directory("unwritable_sequence");
+    std::string directory = users_directory("unwritable_sequence");
     ASSERT_EQ(chown(directory.c_str(), user.uid, user.gid), 0);
     auto frame = [&](int n) {
         char name[16];
@@ -438,7 +447,7 @@ TEST(Unwritable, ASequenceWithAFileTheUserMayNotWriteIsLeftWhole) {
 TEST(Unreplaceable, AnotherUsersFileInAStickyDirectoryIsLeftAloneBeforeTheRun) {
     if (!as_root()) GTEST_SKIP() << "only root may make another user's file to try";
     User user = ordinary_user();
-    std::string directory = support::temporary_directory("sticky");
+    std::string directory = users_directory("sticky");
     ASSERT_EQ(chmod(directory.c_str(), 01777), 0);
     // Root's file, which the user may write but, in a sticky directory, not replace.
     std::string path = directory + "/shared.raw";

@@ -7,6 +7,7 @@
 
 #include "tests/support/golden.h"
 #include "tests/support/run.h"
+#include "tests/support/tmux.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -24,7 +25,8 @@ int rows(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')
 TEST(Keyboard, InputWaitingEndsTheRunUnreadBeforeAnyFrame) {
     std::string raw = support::temporary_directory("keyboard") + "/nothing.raw";
     auto l = support::launch("/bin/sh", no_screen(raw));
-    l.arguments = {"-c", support::program_path("cullcube") + "; echo status $?; cat"};
+    l.arguments = {"-c",
+                   support::quoted(support::program_path("cullcube")) + "; echo status $?; cat"};
     l.no_input = false;
     l.input = "x\n";
     auto r = run(l);
@@ -38,9 +40,10 @@ TEST(Keyboard, AFileOnStandardInputIsAKeystrokeUntilReadToItsEnd) {
     std::string directory = support::temporary_directory("file");
     auto l = support::launch("/bin/sh", no_screen(directory + "/nothing.raw"));
     l.env.push_back({"CUBES_FRAMES", "2"});
-    l.arguments = {"-c", "P=" + support::program_path("wirecube") + "; cd " + directory +
-                             "; echo k > k.txt; $P < k.txt; echo $?; : > empty.txt;"
-                             " CUBES_RECORD=two.raw $P < empty.txt; echo $?"};
+    l.arguments = {"-c", "P=" + support::quoted(support::program_path("wirecube")) + "; cd " +
+                             support::quoted(directory) +
+                             "; echo k > k.txt; \"$P\" < k.txt; echo $?; : > empty.txt;"
+                             " CUBES_RECORD=two.raw \"$P\" < empty.txt; echo $?"};
     auto r = run(l);
     EXPECT_EQ(r.output, "0\n0\n") << r.errors;
     EXPECT_EQ(support::read_file(directory + "/nothing.raw").size(), 0u);
@@ -73,7 +76,8 @@ TEST_P(LateKeystroke, EndsTheRunWithinAFrame) {
     auto l = support::launch("/bin/sh", {{"CUBES_DISPLAY", "none"},
                                          {"CUBES_REFRESH", "20"},
                                          {"CUBES_RECORD", directory + "/run.raw"}});
-    l.arguments = {"-c", "cd " + directory + "; P=" + support::program_path("cullcube") +
+    l.arguments = {"-c", "cd " + support::quoted(directory) +
+                             "; P=" + support::quoted(support::program_path("cullcube")) +
                              "; W='until [ $(cat run.raw.* 2>/dev/null | wc -c) -ge 192000 ];"
                              " do sleep 0.005; done; echo k; until n=$(cat run.raw* 2>/dev/null |"
                              " wc -c); [ $n -gt 0 ]; do :; done; echo $n > at_key'; " +
@@ -92,8 +96,8 @@ TEST_P(LateKeystroke, EndsTheRunWithinAFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Case, LateKeystroke,
-    testing::Values(LateKey{"pipe", "sh -c \"$W\" | $P; echo $?"},
-                    LateKey{"file", ": > in.txt; sh -c \"$W\" >> in.txt & $P < in.txt;"
+    testing::Values(LateKey{"pipe", "sh -c \"$W\" | \"$P\"; echo $?"},
+                    LateKey{"file", ": > in.txt; sh -c \"$W\" >> in.txt & \"$P\" < in.txt;"
                                     " s=$?; wait; echo $s"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -168,7 +172,9 @@ TEST(Failures, ARecordingThatCannotBeCreatedStopsTheRun) {
 TEST(Failures, NoMemoryForTheFrameStopsBeforeTheDisplayChanges) {
     std::string directory = support::temporary_directory("memory");
     auto l = support::launch("facecube", no_screen(directory + "/x.raw"));
-    l.env.push_back({"LD_PRELOAD", CUBES_FAILING_MALLOC});
+    l.env.push_back({"LD_PRELOAD", support::preloadable(CUBES_FAILING_MALLOC)});
+    // A bounded run, should the allocator not be loaded: an endless one would fill the disk.
+    l.env.push_back({"CUBES_FRAMES", "2"});
     auto r = run(l);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.errors, "facecube: cannot allocate the 64000-byte off-screen frame\n");

@@ -67,5 +67,12 @@ std::vector<std::uint8_t> read_file(const std::string& path);
 std::vector<std::string> files(const std::string& directory);
 // A fresh empty directory under the build tree for the running test's files.
 std::string temporary_directory(const std::string& name);
+// The same outside the checkout, in a folder every user may enter, for the files of a program run
+// as another user (the checkout may lie in a folder only its owner enters).
+std::string reachable_directory(const std::string& name);
+// A copy of a program built beside the tests, with the modules it loads, that every user may run.
+std::string reachable_program(const std::string& name);
+// A library at a path LD_PRELOAD takes whole, for the programs a test runs.
+std::string preloadable(const std::string& library);
 
 } // namespace support
