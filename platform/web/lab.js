@@ -724,35 +724,58 @@
     }
     c.globalAlpha = 1;
     c.setLineDash([]);
-    // Each label centred on its place, then moved back inside the picture as keepInside does.
+    // Each label centred on its place, then moved back inside the picture as keepInside does,
+    // on whole pixels of the screen.
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    const rx = across / width, ry = down / height;
     for (const { x, y, dx, dy, kind, text } of layer.labels) {
-      const style = labelStyle(kind);
-      const parts = typeof text === 'string' ? [[text, style]] : [[text[0], style.bold], [text[1], style]];
-      let textWidth = 0;
-      for (const [t, s] of parts) {
-        c.font = s.font;
-        textWidth += c.measureText(t).width;
-      }
-      c.font = style.font;
-      const metrics = c.measureText(parts.map((p) => p[0]).join(''));
-      const w = textWidth + style.padding[0] + style.padding[1], h = style.lineHeight;
+      const sprite = labelSprite(kind, text, rx, ry);
+      const w = sprite.w, h = sprite.h;
       let left = x * kx + dx - w / 2, top = y * ky + dy - h / 2;
       left = left < 0 ? 0 : left + w > width ? Math.max(0, width - w) : left;
       top = top < 0 ? 0 : top + h > height ? Math.max(0, height - h) : top;
-      c.fillStyle = style.background;
-      c.beginPath();
-      c.roundRect(left, top, w, h, style.radius);
-      c.fill();
-      const ascent = metrics.fontBoundingBoxAscent, descent = metrics.fontBoundingBoxDescent;
-      let at = left + style.padding[0];
-      const baseline = top + (h - ascent - descent) / 2 + ascent;
-      for (const [t, s] of parts) {
-        c.font = s.font;
-        c.fillStyle = s.colour;
-        c.fillText(t, at, baseline);
-        at += c.measureText(t).width;
-      }
+      c.drawImage(sprite.canvas, Math.round(left * rx), Math.round(top * ry));
     }
+  }
+
+  // A label's picture, its box and its text, made once for each text and kind at the screen's
+  // scale (the texts of a turning cube's numbers come and go: the oldest are dropped).
+  const sprites = new Map();
+  function labelSprite(kind, text, rx, ry) {
+    const key = `${kind}\n${rx}\n${ry}\n${typeof text === 'string' ? text : text.join('\t')}`;
+    let sprite = sprites.get(key);
+    if (sprite) return sprite;
+    const style = labelStyle(kind);
+    const parts = typeof text === 'string' ? [[text, style]] : [[text[0], style.bold], [text[1], style]];
+    const canvas = document.createElement('canvas');
+    const c = canvas.getContext('2d');
+    const widths = parts.map(([t, s]) => {
+      c.font = s.font;
+      return c.measureText(t).width;
+    });
+    c.font = style.font;
+    const metrics = c.measureText(parts.map((p) => p[0]).join(''));
+    const w = widths.reduce((a, b) => a + b) + style.padding[0] + style.padding[1], h = style.lineHeight;
+    canvas.width = Math.ceil(w * rx);
+    canvas.height = Math.ceil(h * ry);
+    c.setTransform(rx, 0, 0, ry, 0, 0);
+    c.fillStyle = style.background;
+    c.beginPath();
+    c.roundRect(0, 0, w, h, style.radius);
+    c.fill();
+    const ascent = metrics.fontBoundingBoxAscent, descent = metrics.fontBoundingBoxDescent;
+    let at = style.padding[0];
+    const baseline = (h - ascent - descent) / 2 + ascent;
+    parts.forEach(([t, s], i) => {
+      c.font = s.font;
+      c.fillStyle = s.colour;
+      c.fillText(t, at, baseline);
+      at += widths[i];
+    });
+    sprite = { canvas, w, h };
+    if (sprites.size >= 400) sprites.delete(sprites.keys().next().value);
+    sprites.set(key, sprite);
+    return sprite;
   }
 
   // The marks and labels are drawn again for every frame into the nodes the last frame left,
@@ -904,16 +927,18 @@
     const indices = frames[program];
     let kept = middles.get(program);
     if (!kept || kept.indices !== indices || kept.angle !== view.angle || kept.step !== view.step || kept.pixels !== view.pixels) {
-      const sums = Array.from({ length: faceCount }, () => [0, 0, 0]);
+      const totals = new Float64Array(3 * faceCount);
       const first = firstGrey[program];
-      for (let i = 0; i < indices.length; i++) {
-        const face = indices[i] - first;
-        if (face < 0 || face >= faceCount) continue;
-        const s = sums[face];
-        s[0]++;
-        s[1] += i % 320;
-        s[2] += (i / 320) | 0;
+      for (let y = 0, i = 0; y < 200; y++) {
+        for (let x = 0; x < 320; x++, i++) {
+          const face = (indices[i] - first) >>> 0;
+          if (face >= faceCount) continue;
+          totals[3 * face]++;
+          totals[3 * face + 1] += x;
+          totals[3 * face + 2] += y;
+        }
       }
+      const sums = Array.from({ length: faceCount }, (_, f) => totals.subarray(3 * f, 3 * f + 3));
       kept = { indices, angle: view.angle, step: view.step, pixels: view.pixels, sums };
       middles.set(program, kept);
     }
@@ -1042,40 +1067,29 @@
   // --- the magnifier ----------------------------------------------------------------------
 
   const colourNames = [];
+  const lensesShown = new Map(); // a lens -> what it shows
   function drawLens(program) {
     const canvas = figures[program].lens;
     const side = lensCell;
     const width = lensColumns * side + 1, height = lensRows * side + 1;
-    if (canvas.width !== width) canvas.width = width;
-    if (canvas.height !== height) canvas.height = height;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      lensesShown.delete(canvas);
+    }
     const c = canvas.getContext('2d');
     const x0 = view.lens.x - (lensColumns >> 1), y0 = view.lens.y - (lensRows >> 1);
     const indices = frames[program];
     const rgb = (i) => (colourNames[i] ??= `rgb(${painter.palette[3 * i]},${painter.palette[3 * i + 1]},${painter.palette[3 * i + 2]})`);
-    c.fillStyle = '#333';
-    c.fillRect(0, 0, width, height);
     const inside = (x, y) => x >= x0 && x < x0 + lensColumns && y >= y0 && y < y0 + lensRows;
     const cell = (x, y) => [(x - x0) * side + 1, (y - y0) * side + 1, side - 1];
-    for (let y = y0; y < y0 + lensRows; y++) {
-      for (let x = x0; x < x0 + lensColumns; x++) {
-        const shown = x >= 0 && x < 320 && y >= 0 && y < 200;
-        const [px, py, s] = cell(x, y);
-        c.fillStyle = shown ? rgb(indices[y * 320 + x]) : '#111';
-        c.fillRect(px, py, s, s);
-      }
-    }
+    // The rings and dots, listed first: the view is drawn again only when it changes.
+    const marks = [];
     const ring = (x, y, colour) => {
-      if (!inside(x, y)) return;
-      const [px, py, s] = cell(x, y);
-      c.strokeStyle = colour;
-      c.lineWidth = 2;
-      c.strokeRect(px + 1, py + 1, s - 2, s - 2);
+      if (inside(x, y)) marks.push(['ring', x, y, colour]);
     };
     const dot = (x, y, colour) => {
-      if (!inside(x, y)) return;
-      const [px, py, s] = cell(x, y);
-      c.fillStyle = colour;
-      c.fillRect(px + s / 3, py + s / 3, s / 3, s / 3);
+      if (inside(x, y)) marks.push(['dot', x, y, colour]);
     };
     if (program === 'wirecube') {
       for (const edge of numbers.edges) {
@@ -1110,6 +1124,34 @@
           ring(row[1], row[0], '#f5f');
           ring(row[2], row[0], '#f5f');
         }
+      }
+    }
+    const shown = [];
+    for (let y = y0; y < y0 + lensRows; y++) {
+      for (let x = x0; x < x0 + lensColumns; x++) shown.push(x >= 0 && x < 320 && y >= 0 && y < 200 ? indices[y * 320 + x] : -1);
+    }
+    const key = `${x0},${y0} ${shown.join(',')} ${marks.join(';')}`;
+    if (lensesShown.get(canvas) === key) return;
+    lensesShown.set(canvas, key);
+    c.fillStyle = '#333';
+    c.fillRect(0, 0, width, height);
+    let i = 0;
+    for (let y = y0; y < y0 + lensRows; y++) {
+      for (let x = x0; x < x0 + lensColumns; x++, i++) {
+        const [px, py, s] = cell(x, y);
+        c.fillStyle = shown[i] >= 0 ? rgb(shown[i]) : '#111';
+        c.fillRect(px, py, s, s);
+      }
+    }
+    for (const [kind, x, y, colour] of marks) {
+      const [px, py, s] = cell(x, y);
+      if (kind === 'ring') {
+        c.strokeStyle = colour;
+        c.lineWidth = 2;
+        c.strokeRect(px + 1, py + 1, s - 2, s - 2);
+      } else {
+        c.fillStyle = colour;
+        c.fillRect(px + s / 3, py + s / 3, s / 3, s / 3);
       }
     }
     // The pixel the magnifier is at.
