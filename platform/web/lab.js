@@ -673,7 +673,7 @@
     const across = Math.round(width * ratio), down = Math.round(height * ratio);
     if (canvas.width !== across) canvas.width = across;
     if (canvas.height !== down) canvas.height = down;
-    const c = canvas.getContext('2d');
+    const c = layer.context ??= canvas.getContext('2d');
     c.setTransform(1, 0, 0, 1, 0, 0);
     c.clearRect(0, 0, across, down);
     if (!width || !height) return;
@@ -949,10 +949,10 @@
   // The notes under a picture, made again only when they change.
   function note(program, parts) {
     const notes = figures[program].notes;
-    notes.dataset.drawn = '1';
+    notes.drawn = true; // (a property, not an attribute: the page's style never changes for it)
     const key = JSON.stringify(parts);
-    if (notes.dataset.key === key || (!textsDue && notes.firstChild)) return;
-    notes.dataset.key = key;
+    if (notes.key === key || (!textsDue && notes.firstChild)) return;
+    notes.key = key;
     notes.replaceChildren();
     for (const [text, kind, face] of parts) {
       const span = document.createElement('span');
@@ -1029,7 +1029,7 @@
       const { marks, labels, notes } = figures[program];
       startDrawing(marks);
       startDrawing(labels);
-      delete notes.dataset.drawn;
+      notes.drawn = false;
       if (program !== 'facecube' && !onLayer) arrowMarker(marks, program);
     }
     for (const box of overlayBoxes) set(box, 'checked', view.overlays.has(box.value));
@@ -1052,9 +1052,9 @@
     }
     for (const program of programs) {
       const notes = figures[program].notes;
-      if (!notes.dataset.drawn && notes.firstChild) {
+      if (!notes.drawn && notes.firstChild) {
         notes.replaceChildren();
-        delete notes.dataset.key;
+        notes.key = undefined;
       }
     }
     if (readable()) drawPanel();
