@@ -741,23 +741,22 @@
   // A label's picture, its box and its text, made once for each text and kind at the screen's
   // scale (the texts of a turning cube's numbers come and go: the oldest are dropped).
   const sprites = new Map();
+  const measuring = new OffscreenCanvas(1, 1).getContext('2d');
   function labelSprite(kind, text, rx, ry) {
     const key = `${kind}\n${rx}\n${ry}\n${typeof text === 'string' ? text : text.join('\t')}`;
     let sprite = sprites.get(key);
     if (sprite) return sprite;
     const style = labelStyle(kind);
     const parts = typeof text === 'string' ? [[text, style]] : [[text[0], style.bold], [text[1], style]];
-    const canvas = document.createElement('canvas');
-    const c = canvas.getContext('2d');
     const widths = parts.map(([t, s]) => {
-      c.font = s.font;
-      return c.measureText(t).width;
+      measuring.font = s.font;
+      return measuring.measureText(t).width;
     });
-    c.font = style.font;
-    const metrics = c.measureText(parts.map((p) => p[0]).join(''));
+    measuring.font = style.font;
+    const metrics = measuring.measureText(parts.map((p) => p[0]).join(''));
     const w = widths.reduce((a, b) => a + b) + style.padding[0] + style.padding[1], h = style.lineHeight;
-    canvas.width = Math.ceil(w * rx);
-    canvas.height = Math.ceil(h * ry);
+    const canvas = new OffscreenCanvas(Math.ceil(w * rx), Math.ceil(h * ry));
+    const c = canvas.getContext('2d');
     c.setTransform(rx, 0, 0, ry, 0, 0);
     c.fillStyle = style.background;
     c.beginPath();
