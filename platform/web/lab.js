@@ -709,7 +709,7 @@
       if (a['marker-end'] && points.length > 1) {
         // Turned along the last stretch in the frame's units, then scaled with the frame.
         const [x0, y0] = points.at(-2), [x1, y1] = points.at(-1);
-        const turn = Math.atan2(y1 - y0, x1 - x0), cos = Math.cos(turn), sin = Math.sin(turn);
+        const heading = Math.atan2(y1 - y0, x1 - x0), cos = Math.cos(heading), sin = Math.sin(heading);
         c.beginPath();
         arrowHead.forEach(([u, v], i) => {
           const du = (u - 9) / 2, dv = (v - 5) / 2;
