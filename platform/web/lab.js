@@ -687,7 +687,7 @@
       if (name === 'rect') {
         c.rect(a.x * kx, a.y * ky, a.width * kx, a.height * ky);
       } else if (name === 'path') {
-        for (const m of String(a.d).matchAll(/M(-?[\d.]+) (-?[\d.]+)h1v1h-1z/g)) c.rect(m[1] * kx, m[2] * ky, kx, ky);
+        for (const [x, y] of a.cells) c.rect(x * kx, y * ky, kx, ky);
       } else {
         points = name === 'line' ? [[a.x1, a.y1], [a.x2, a.y2]].map((p) => p.map(Number))
           : String(a.points).split(' ').map((p) => p.split(',').map(Number));
@@ -904,10 +904,11 @@
     const face = numbers.faces[view.face];
     if (program === 'cullcube' && !face.kept) return; // cullcube does not fill it at this angle
     const { marks, labels } = figures[program];
-    // Each end a one-pixel square, all of a kind in one path.
-    const squares = (x) => face.spans.map((span, i) => `M${span[x]} ${face.top + i}h1v1h-1z`).join('');
-    shape(marks, 'path', { d: squares(0), class: 'span-left' });
-    shape(marks, 'path', { d: squares(1), class: 'span-right' });
+    // Each end a one-pixel square, all of a kind in one path (on a layer, the squares' places).
+    const squares = (x) => (onLayer ? { cells: face.spans.map((span, i) => [span[x], face.top + i]) }
+      : { d: face.spans.map((span, i) => `M${span[x]} ${face.top + i}h1v1h-1z`).join('') });
+    shape(marks, 'path', { ...squares(0), class: 'span-left' });
+    shape(marks, 'path', { ...squares(1), class: 'span-right' });
     for (const p of faceCorners(view.face)) shape(marks, 'rect', { x: p[0], y: p[1], width: 1, height: 1, class: 'corner' });
     const corners = faceCorners(view.face);
     const left = Math.min(...corners.map((p) => p[0]));
