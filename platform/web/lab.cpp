@@ -150,14 +150,24 @@ struct Json {
         text += std::to_string(v);
     }
     // The fewest significant digits that read back as the same float (this C++ library has no
-    // std::to_chars for reals).
+    // std::to_chars for reals). Nine always do, and a digit more never undoes it (the nearest
+    // decimal with more digits is no farther): the fewest are found by halving.
     void number(float v) {
         comma();
         char digits[32];
-        for (int precision = 1; precision <= 9; ++precision) {
+        const auto reads_back = [&](int precision) {
             std::snprintf(digits, sizeof digits, "%.*g", precision, double(v));
-            if (std::strtof(digits, nullptr) == v) break;
+            return std::strtof(digits, nullptr) == v;
+        };
+        int fewest = 9;
+        for (int least = 1; least < fewest;) {
+            const int middle = (least + fewest) / 2;
+            if (reads_back(middle))
+                fewest = middle;
+            else
+                least = middle + 1;
         }
+        reads_back(fewest);
         text += std::strcmp(digits, "-0") ? digits : "0";
     }
     // An array of whole numbers.

@@ -551,10 +551,17 @@
     if (!painter) return;
     if (numbers) {
       for (const program of programs) {
+        const x = String(view.lens.x - (lensColumns >> 1)), y = String(view.lens.y - (lensRows >> 1));
         const box = figures[program].marks.querySelector('.lens-box');
         if (box) {
-          setAttribute(box, 'x', String(view.lens.x - (lensColumns >> 1)));
-          setAttribute(box, 'y', String(view.lens.y - (lensRows >> 1)));
+          setAttribute(box, 'x', x);
+          setAttribute(box, 'y', y);
+        }
+        const layer = figures[program].layer;
+        const drawnBox = layer.shapes.find((s) => s.attributes.class === 'lens-box');
+        if (drawnBox) {
+          Object.assign(drawnBox.attributes, { x, y });
+          drawLayer(layer);
         }
         drawLens(program);
       }
@@ -600,6 +607,176 @@
 
   // --- overlays ---------------------------------------------------------------------------
 
+  // While the cube turns, the marks and labels are not nodes of the page but drawings, listed
+  // for each picture and drawn at the end of each painting on the picture's layer
+  // (canvas.drawn) with the styles the page gives the nodes: moving hundreds of nodes at every
+  // frame, the browser would spend more on their style and layout than the programs spend on
+  // their frames. Paused, they are nodes again, for a reader, a screen reader and the tests.
+  let onLayer = false;
+  const layered = new Map(); // a picture's marks or labels -> its layer
+  const resized = new ResizeObserver((entries) => {
+    for (const entry of entries) {
+      const layer = layered.get(entry.target);
+      layer.width = entry.contentRect.width;
+      layer.height = entry.contentRect.height;
+      if (layer.used) drawLayer(layer);
+    }
+  });
+  for (const program of programs) {
+    const { screen, marks, labels } = figures[program];
+    const layer = { canvas: screen.querySelector('canvas.drawn'), shapes: [], labels: [], texts: [], used: false, width: 0, height: 0 };
+    figures[program].layer = layer;
+    layered.set(marks, layer).set(labels, layer);
+    resized.observe(labels);
+  }
+
+  // The style the page gives a mark or a label of a kind, read once off a node made for it.
+  const styles = new Map();
+  function styleOf(key, make) {
+    if (!styles.has(key)) {
+      const node = make();
+      const read = (n) => {
+        const c = getComputedStyle(n);
+        return {
+          fill: c.fill, stroke: c.stroke, width: parseFloat(c.strokeWidth) || 0, opacity: Number(c.opacity),
+          dashes: c.strokeDasharray === 'none' ? [] : c.strokeDasharray.split(/[ ,]+/).map(parseFloat),
+          colour: c.color, background: c.backgroundColor, radius: parseFloat(c.borderTopLeftRadius) || 0,
+          padding: [parseFloat(c.paddingLeft), parseFloat(c.paddingRight)], lineHeight: parseFloat(c.lineHeight),
+          font: `${c.fontStyle} ${c.fontWeight} ${c.fontSize} ${c.fontFamily}`,
+        };
+      };
+      const style = read(node);
+      if (node.firstElementChild) style.bold = read(node.firstElementChild);
+      node.remove();
+      styles.set(key, style);
+    }
+    return styles.get(key);
+  }
+  const markStyle = (name, kind) => styleOf(`${name}.${kind}`, () => {
+    const node = document.createElementNS(svgNS, name);
+    node.setAttribute('class', kind);
+    return figures.wirecube.marks.appendChild(node);
+  });
+  const labelStyle = (kind) => styleOf(`label.${kind}`, () => {
+    const node = document.createElement('span');
+    node.className = `label ${kind}`;
+    node.append(document.createElement('b'));
+    return figures.wirecube.labels.appendChild(node);
+  });
+
+  // The arrow head at a mark's end (arrowMarker's): 5 frame pixels long, its tip on the end.
+  const arrowHead = [[0, 1], [10, 5], [0, 9]];
+
+  function drawLayer(layer) {
+    const { canvas, width, height } = layer;
+    const ratio = window.devicePixelRatio || 1;
+    const across = Math.round(width * ratio), down = Math.round(height * ratio);
+    if (canvas.width !== across) canvas.width = across;
+    if (canvas.height !== down) canvas.height = down;
+    const c = layer.context ??= canvas.getContext('2d');
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.clearRect(0, 0, across, down);
+    if (!width || !height) return;
+    c.setTransform(across / width, 0, 0, down / height, 0, 0);
+    const kx = width / 320, ky = height / 200;
+    for (const { name, attributes: a } of layer.shapes) {
+      const style = markStyle(name, a.class);
+      // The mark's points in frame units, and whether they close.
+      let points = [], closed = false;
+      c.beginPath();
+      if (name === 'rect') {
+        c.rect(a.x * kx, a.y * ky, a.width * kx, a.height * ky);
+      } else if (name === 'path') {
+        for (const [x, y] of a.cells) c.rect(x * kx, y * ky, kx, ky);
+      } else {
+        points = name === 'line' ? [[a.x1, a.y1], [a.x2, a.y2]].map((p) => p.map(Number))
+          : String(a.points).split(' ').map((p) => p.split(',').map(Number));
+        closed = name === 'polygon';
+        points.forEach(([x, y], i) => (i ? c.lineTo(x * kx, y * ky) : c.moveTo(x * kx, y * ky)));
+        if (closed) c.closePath();
+      }
+      c.globalAlpha = style.opacity;
+      if (style.fill !== 'none') {
+        c.fillStyle = style.fill;
+        c.fill();
+      }
+      if (style.stroke !== 'none' && style.width > 0) {
+        c.strokeStyle = style.stroke;
+        c.lineWidth = style.width;
+        c.setLineDash(style.dashes);
+        c.stroke();
+      }
+      if (a['marker-end'] && points.length > 1) {
+        // Turned along the last stretch in the frame's units, then scaled with the frame.
+        const [x0, y0] = points.at(-2), [x1, y1] = points.at(-1);
+        const heading = Math.atan2(y1 - y0, x1 - x0), cos = Math.cos(heading), sin = Math.sin(heading);
+        c.beginPath();
+        arrowHead.forEach(([u, v], i) => {
+          const du = (u - 9) / 2, dv = (v - 5) / 2;
+          const x = (x1 + du * cos - dv * sin) * kx, y = (y1 + du * sin + dv * cos) * ky;
+          if (i) c.lineTo(x, y);
+          else c.moveTo(x, y);
+        });
+        c.closePath();
+        c.fillStyle = markStyle('path', 'arrow-head').fill;
+        c.fill();
+      }
+    }
+    c.globalAlpha = 1;
+    c.setLineDash([]);
+    // Each label centred on its place, then moved back inside the picture as keepInside does,
+    // on whole pixels of the screen.
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    const rx = across / width, ry = down / height;
+    for (const { x, y, dx, dy, kind, text } of layer.labels) {
+      const sprite = labelSprite(kind, text, rx, ry);
+      const w = sprite.w, h = sprite.h;
+      let left = x * kx + dx - w / 2, top = y * ky + dy - h / 2;
+      left = left < 0 ? 0 : left + w > width ? Math.max(0, width - w) : left;
+      top = top < 0 ? 0 : top + h > height ? Math.max(0, height - h) : top;
+      c.drawImage(sprite.canvas, Math.round(left * rx), Math.round(top * ry));
+    }
+  }
+
+  // A label's picture, its box and its text, made once for each text and kind at the screen's
+  // scale (the texts of a turning cube's numbers come and go: the oldest are dropped).
+  const sprites = new Map();
+  const measuring = new OffscreenCanvas(1, 1).getContext('2d');
+  function labelSprite(kind, text, rx, ry) {
+    const key = `${kind}\n${rx}\n${ry}\n${typeof text === 'string' ? text : text.join('\t')}`;
+    let sprite = sprites.get(key);
+    if (sprite) return sprite;
+    const style = labelStyle(kind);
+    const parts = typeof text === 'string' ? [[text, style]] : [[text[0], style.bold], [text[1], style]];
+    const widths = parts.map(([t, s]) => {
+      measuring.font = s.font;
+      return measuring.measureText(t).width;
+    });
+    measuring.font = style.font;
+    const metrics = measuring.measureText(parts.map((p) => p[0]).join(''));
+    const w = widths.reduce((a, b) => a + b) + style.padding[0] + style.padding[1], h = style.lineHeight;
+    const canvas = new OffscreenCanvas(Math.ceil(w * rx), Math.ceil(h * ry));
+    const c = canvas.getContext('2d');
+    c.setTransform(rx, 0, 0, ry, 0, 0);
+    c.fillStyle = style.background;
+    c.beginPath();
+    c.roundRect(0, 0, w, h, style.radius);
+    c.fill();
+    const ascent = metrics.fontBoundingBoxAscent, descent = metrics.fontBoundingBoxDescent;
+    let at = style.padding[0];
+    const baseline = (h - ascent - descent) / 2 + ascent;
+    parts.forEach(([t, s], i) => {
+      c.font = s.font;
+      c.fillStyle = s.colour;
+      c.fillText(t, at, baseline);
+      at += widths[i];
+    });
+    sprite = { canvas, w, h };
+    if (sprites.size >= 400) sprites.delete(sprites.keys().next().value);
+    sprites.set(key, sprite);
+    return sprite;
+  }
+
   // The marks and labels are drawn again for every frame into the nodes the last frame left,
   // each changed only where it differs: at the display's rate, making and dropping hundreds of
   // nodes a frame would cost the browser more than drawing them.
@@ -614,11 +791,20 @@
     return node;
   }
   // Drops what the last drawing left beyond what this one used; when the labels' texts
-  // followed, moves each label that would stand out of its picture back inside it.
+  // followed, moves each label that would stand out of its picture back inside it. Drawn on
+  // the layers, the marks and labels are drawn there now (and a layer left with nothing is
+  // cleared once).
   function endDrawing() {
     for (const [parent, used] of cursors) while (parent.children.length > used) parent.lastElementChild.remove();
     cursors.clear();
-    if (textsDue) for (const program of programs) keepInside(figures[program].labels);
+    for (const program of programs) {
+      const layer = figures[program].layer;
+      const has = layer.shapes.length > 0 || layer.labels.length > 0;
+      layer.texts.length = has ? layer.labels.length : 0;
+      if (has || layer.used) drawLayer(layer);
+      layer.used = has;
+    }
+    if (textsDue && !onLayer) for (const program of programs) keepInside(figures[program].labels);
   }
   function keepInside(labels) {
     const box = labels.getBoundingClientRect();
@@ -633,6 +819,8 @@
   }
   function startDrawing(parent) {
     cursors.set(parent, 0);
+    const layer = layered.get(parent);
+    if (layer) layer[parent.matches('.marks') ? 'shapes' : 'labels'] = [];
   }
   const setAttribute = (node, k, v) => {
     if (node.getAttribute(k) !== v) node.setAttribute(k, v);
@@ -640,19 +828,38 @@
 
   const svgNS = 'http://www.w3.org/2000/svg';
   function shape(parent, name, attributes) {
+    if (onLayer) {
+      layered.get(parent).shapes.push({ name, attributes });
+      return null;
+    }
     const node = reused(parent, () => document.createElementNS(svgNS, name), name);
     for (const [k, v] of Object.entries(attributes)) setAttribute(node, k, String(v));
     return node;
   }
 
-  // A label at a frame position, moved off it by (dx, dy) CSS pixels (its text left to the
-  // caller when null).
+  // A label at a frame position, moved off it by (dx, dy) CSS pixels: its text, or the bold
+  // part and the rest of it.
   function label(parent, x, y, text, kind, dx = 0, dy = 0) {
-    const node = reused(parent, () => document.createElement('span'), 'SPAN');
-    set(node, 'className', `label ${kind}`);
     // A label's number that changes at every frame follows a few times a second while the cube
     // turns fast, as the numbers elsewhere do.
-    if (text !== null && (textsDue || !node.firstChild)) set(node, 'textContent', text);
+    if (onLayer) {
+      const layer = layered.get(parent), i = layer.labels.length;
+      if (textsDue || layer.texts[i] === undefined) layer.texts[i] = text;
+      layer.labels.push({ x, y, dx, dy, kind, text: layer.texts[i] });
+      return { dataset: {} };
+    }
+    const node = reused(parent, () => document.createElement('span'), 'SPAN');
+    set(node, 'className', `label ${kind}`);
+    const whole = typeof text === 'string' ? text : text.join('');
+    if (node.textContent !== whole && (textsDue || !node.firstChild)) {
+      if (typeof text === 'string') {
+        node.textContent = text;
+      } else {
+        const bold = document.createElement('b');
+        bold.textContent = text[0];
+        node.replaceChildren(bold, text[1]);
+      }
+    }
     // Placed by a transform alone, in the picture's own units, so that moving a label at every
     // frame asks the browser for no new layout.
     // (The text last set is kept on the node: the browser gives the style back rewritten.)
@@ -677,13 +884,8 @@
     screens.forEach((p, n) => {
       shape(marks, 'rect', { x: p[0], y: p[1], width: 1, height: 1, class: 'vertex' });
       const dx = p[0] + 0.5 - cx, dy = p[1] + 0.5 - cy, d = Math.hypot(dx, dy) || 1;
-      const node = label(labels, p[0] + 0.5, p[1] + 0.5, null, 'vertex', (dx / d) * 30, (dy / d) * 16);
+      const node = label(labels, p[0] + 0.5, p[1] + 0.5, [String(n), ` ${point(p)}`], 'vertex', (dx / d) * 30, (dy / d) * 16);
       set(node.dataset, 'vertex', String(n));
-      if (node.textContent !== `${n} ${point(p)}` && (textsDue || !node.firstChild)) {
-        const number = document.createElement('b');
-        number.textContent = String(n);
-        node.replaceChildren(number, ` ${point(p)}`);
-      }
     });
   }
 
@@ -702,10 +904,11 @@
     const face = numbers.faces[view.face];
     if (program === 'cullcube' && !face.kept) return; // cullcube does not fill it at this angle
     const { marks, labels } = figures[program];
-    // Each end a one-pixel square, all of a kind in one path.
-    const squares = (x) => face.spans.map((span, i) => `M${span[x]} ${face.top + i}h1v1h-1z`).join('');
-    shape(marks, 'path', { d: squares(0), class: 'span-left' });
-    shape(marks, 'path', { d: squares(1), class: 'span-right' });
+    // Each end a one-pixel square, all of a kind in one path (on a layer, the squares' places).
+    const squares = (x) => (onLayer ? { cells: face.spans.map((span, i) => [span[x], face.top + i]) }
+      : { d: face.spans.map((span, i) => `M${span[x]} ${face.top + i}h1v1h-1z`).join('') });
+    shape(marks, 'path', { ...squares(0), class: 'span-left' });
+    shape(marks, 'path', { ...squares(1), class: 'span-right' });
     for (const p of faceCorners(view.face)) shape(marks, 'rect', { x: p[0], y: p[1], width: 1, height: 1, class: 'corner' });
     const corners = faceCorners(view.face);
     const left = Math.min(...corners.map((p) => p[0]));
@@ -724,16 +927,18 @@
     const indices = frames[program];
     let kept = middles.get(program);
     if (!kept || kept.indices !== indices || kept.angle !== view.angle || kept.step !== view.step || kept.pixels !== view.pixels) {
-      const sums = Array.from({ length: faceCount }, () => [0, 0, 0]);
+      const totals = new Float64Array(3 * faceCount);
       const first = firstGrey[program];
-      for (let i = 0; i < indices.length; i++) {
-        const face = indices[i] - first;
-        if (face < 0 || face >= faceCount) continue;
-        const s = sums[face];
-        s[0]++;
-        s[1] += i % 320;
-        s[2] += (i / 320) | 0;
+      for (let y = 0, i = 0; y < 200; y++) {
+        for (let x = 0; x < 320; x++, i++) {
+          const face = (indices[i] - first) >>> 0;
+          if (face >= faceCount) continue;
+          totals[3 * face]++;
+          totals[3 * face + 1] += x;
+          totals[3 * face + 2] += y;
+        }
       }
+      const sums = Array.from({ length: faceCount }, (_, f) => totals.subarray(3 * f, 3 * f + 3));
       kept = { indices, angle: view.angle, step: view.step, pixels: view.pixels, sums };
       middles.set(program, kept);
     }
@@ -744,10 +949,10 @@
   // The notes under a picture, made again only when they change.
   function note(program, parts) {
     const notes = figures[program].notes;
-    notes.dataset.drawn = '1';
+    notes.drawn = true; // (a property, not an attribute: the page's style never changes for it)
     const key = JSON.stringify(parts);
-    if (notes.dataset.key === key || (!textsDue && notes.firstChild)) return;
-    notes.dataset.key = key;
+    if (notes.key === key || (!textsDue && notes.firstChild)) return;
+    notes.key = key;
     notes.replaceChildren();
     for (const [text, kind, face] of parts) {
       const span = document.createElement('span');
@@ -819,12 +1024,13 @@
   }
 
   function drawOverlays() {
+    onLayer = view.playing;
     for (const program of programs) {
       const { marks, labels, notes } = figures[program];
       startDrawing(marks);
       startDrawing(labels);
-      delete notes.dataset.drawn;
-      if (program !== 'facecube') arrowMarker(marks, program);
+      notes.drawn = false;
+      if (program !== 'facecube' && !onLayer) arrowMarker(marks, program);
     }
     for (const box of overlayBoxes) set(box, 'checked', view.overlays.has(box.value));
     set(faceChoice, 'value', String(view.face));
@@ -846,9 +1052,9 @@
     }
     for (const program of programs) {
       const notes = figures[program].notes;
-      if (!notes.dataset.drawn && notes.firstChild) {
+      if (!notes.drawn && notes.firstChild) {
         notes.replaceChildren();
-        delete notes.dataset.key;
+        notes.key = undefined;
       }
     }
     if (readable()) drawPanel();
@@ -861,40 +1067,29 @@
   // --- the magnifier ----------------------------------------------------------------------
 
   const colourNames = [];
+  const lensesShown = new Map(); // a lens -> what it shows
   function drawLens(program) {
     const canvas = figures[program].lens;
     const side = lensCell;
     const width = lensColumns * side + 1, height = lensRows * side + 1;
-    if (canvas.width !== width) canvas.width = width;
-    if (canvas.height !== height) canvas.height = height;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      lensesShown.delete(canvas);
+    }
     const c = canvas.getContext('2d');
     const x0 = view.lens.x - (lensColumns >> 1), y0 = view.lens.y - (lensRows >> 1);
     const indices = frames[program];
     const rgb = (i) => (colourNames[i] ??= `rgb(${painter.palette[3 * i]},${painter.palette[3 * i + 1]},${painter.palette[3 * i + 2]})`);
-    c.fillStyle = '#333';
-    c.fillRect(0, 0, width, height);
     const inside = (x, y) => x >= x0 && x < x0 + lensColumns && y >= y0 && y < y0 + lensRows;
     const cell = (x, y) => [(x - x0) * side + 1, (y - y0) * side + 1, side - 1];
-    for (let y = y0; y < y0 + lensRows; y++) {
-      for (let x = x0; x < x0 + lensColumns; x++) {
-        const shown = x >= 0 && x < 320 && y >= 0 && y < 200;
-        const [px, py, s] = cell(x, y);
-        c.fillStyle = shown ? rgb(indices[y * 320 + x]) : '#111';
-        c.fillRect(px, py, s, s);
-      }
-    }
+    // The rings and dots, listed first: the view is drawn again only when it changes.
+    const marks = [];
     const ring = (x, y, colour) => {
-      if (!inside(x, y)) return;
-      const [px, py, s] = cell(x, y);
-      c.strokeStyle = colour;
-      c.lineWidth = 2;
-      c.strokeRect(px + 1, py + 1, s - 2, s - 2);
+      if (inside(x, y)) marks.push(['ring', x, y, colour]);
     };
     const dot = (x, y, colour) => {
-      if (!inside(x, y)) return;
-      const [px, py, s] = cell(x, y);
-      c.fillStyle = colour;
-      c.fillRect(px + s / 3, py + s / 3, s / 3, s / 3);
+      if (inside(x, y)) marks.push(['dot', x, y, colour]);
     };
     if (program === 'wirecube') {
       for (const edge of numbers.edges) {
@@ -929,6 +1124,34 @@
           ring(row[1], row[0], '#f5f');
           ring(row[2], row[0], '#f5f');
         }
+      }
+    }
+    const shown = [];
+    for (let y = y0; y < y0 + lensRows; y++) {
+      for (let x = x0; x < x0 + lensColumns; x++) shown.push(x >= 0 && x < 320 && y >= 0 && y < 200 ? indices[y * 320 + x] : -1);
+    }
+    const key = `${x0},${y0} ${shown.join(',')} ${marks.join(';')}`;
+    if (lensesShown.get(canvas) === key) return;
+    lensesShown.set(canvas, key);
+    c.fillStyle = '#333';
+    c.fillRect(0, 0, width, height);
+    let i = 0;
+    for (let y = y0; y < y0 + lensRows; y++) {
+      for (let x = x0; x < x0 + lensColumns; x++, i++) {
+        const [px, py, s] = cell(x, y);
+        c.fillStyle = shown[i] >= 0 ? rgb(shown[i]) : '#111';
+        c.fillRect(px, py, s, s);
+      }
+    }
+    for (const [kind, x, y, colour] of marks) {
+      const [px, py, s] = cell(x, y);
+      if (kind === 'ring') {
+        c.strokeStyle = colour;
+        c.lineWidth = 2;
+        c.strokeRect(px + 1, py + 1, s - 2, s - 2);
+      } else {
+        c.fillStyle = colour;
+        c.fillRect(px + s / 3, py + s / 3, s / 3, s / 3);
       }
     }
     // The pixel the magnifier is at.

@@ -4,6 +4,7 @@
 // and, at the display's rate, one degree and one painting for every animation frame. Stepping
 // through the drawing: the frame after each step and each write, held to the references'
 // writes (tests/support/step_oracle), the last step to the golden frames, a pixel's history.
+// Playing, the overlays drawn on layers over the pictures look as the nodes shown paused do.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -737,6 +738,77 @@ describe('speed', () => {
       const here = paints.filter((p) => p.frame === frame).map((p) => p.canvas).sort();
       assert.deepEqual(here, ['cullcube', 'facecube', 'wirecube'], `the paintings of animation frame ${frame}`);
     }
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  // Playing, the marks and labels are drawn on a layer over each picture, not as nodes: the
+  // pictures look as they do paused at the same angle, the overlays' antialiasing aside.
+  test('playing, the overlays look as they do paused at the same angle', async () => {
+    const { page, errors, close } = await labPage(null);
+    const query = `angle=30&overlay=${everyOverlay}&face=1`;
+    // The three pictures with what stands on them.
+    const shot = async () => Promise.all(programs.map(async (p) =>
+      (await page.locator(`figure[data-program=${p}] .screen`).screenshot()).toString('base64')));
+    await page.goto(`${site.url}lab.html?${query}&paused=1`);
+    await shownAngle(page, 30, 'paused');
+    const paused = await shot();
+    await page.goto(`${site.url}lab.html?angle=30&paused=1&face=1`);
+    await shownAngle(page, 30, 'paused');
+    const bare = await shot();
+    // At a degree a second the view stands for a second: taken again if the shot missed it.
+    let playing = null;
+    for (let tries = 0; !playing && tries < 5; tries++) {
+      await page.goto(`${site.url}lab.html?${query}&speed=1`);
+      await shownAngle(page, 30, 'playing');
+      const taken = await shot();
+      const still = await page.evaluate(() => document.documentElement.dataset.angle === '30');
+      assert.equal(await page.locator('.screen .labels > *, .screen .marks > *').count(), 0, 'no mark or label node while playing');
+      if (still) playing = taken;
+    }
+    assert.ok(playing, 'the view at 30 degrees, playing');
+    // The pixels of one shot that no pixel of the other, at the same place or a pixel off it,
+    // matches to a quarter of the range in every channel.
+    const differing = await page.evaluate(async (pairs) => {
+      const pixels = async (base64) => {
+        const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
+        const c = new OffscreenCanvas(image.width, image.height).getContext('2d');
+        c.drawImage(image, 0, 0);
+        return c.getImageData(0, 0, image.width, image.height);
+      };
+      const unmatched = (p, q) => {
+        let n = 0;
+        for (let y = 0; y < p.height; y++) {
+          for (let x = 0; x < p.width; x++) {
+            const i = 4 * (y * p.width + x);
+            let near = false;
+            for (let dy = -1; dy <= 1 && !near; dy++) {
+              for (let dx = -1; dx <= 1 && !near; dx++) {
+                const u = x + dx, v = y + dy;
+                if (u < 0 || v < 0 || u >= q.width || v >= q.height) continue;
+                const j = 4 * (v * q.width + u);
+                near = [0, 1, 2].every((k) => Math.abs(p.data[i + k] - q.data[j + k]) <= 64);
+              }
+            }
+            if (!near) n++;
+          }
+        }
+        return n;
+      };
+      const counts = [];
+      for (const [a, b] of pairs) {
+        let n = 0;
+        for (let i = 0; i < a.length; i++) {
+          const [p, q] = [await pixels(a[i]), await pixels(b[i])];
+          n += unmatched(p, q) + unmatched(q, p);
+        }
+        counts.push(n);
+      }
+      return counts;
+    }, [[paused, bare], [paused, playing]]);
+    const [overlaid, apart] = differing;
+    assert.ok(overlaid > 5000, `the overlays change ${overlaid} pixels`);
+    assert.ok(apart < overlaid / 10, `${apart} pixels differ between playing and paused, of the ${overlaid} the overlays change`);
     assert.deepEqual(errors, []);
     await close();
   });
