@@ -98,22 +98,54 @@ int solid_number(int wire_vertex) {
 }
 
 // Every pixel of the frame, in order, or of the rows top to bottom (not included), or of the
-// box of columns left to right (included) on those rows: what the scratch drawings left there.
-// (The filler's truncated ends can fall a column outside the corners' bounds: a face is read
-// whole rows at a time.)
+// box of columns left to right (included) on those rows, that differs from the same byte of
+// `under` (a frame's worth): what the scratch drawings left there. (The filler's truncated ends
+// can fall a column outside the corners' bounds: a face is read whole rows at a time.) The rows
+// are read eight bytes at a time, and eight alike are passed by together.
 template <typename Visit>
-void each_pixel(Visit visit, int top = 0, int bottom = cubes::hauteur_ecran, int left = 0,
-                int right = cubes::largeur_ecran - 1) {
+void each_pixel_unlike(const std::uint8_t* under, Visit visit, int top = 0,
+                       int bottom = cubes::hauteur_ecran, int left = 0,
+                       int right = cubes::largeur_ecran - 1) {
     top = std::clamp(top, 0, int(cubes::hauteur_ecran));
     bottom = std::clamp(bottom, top, int(cubes::hauteur_ecran));
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            visit(x, y, cubes::virtuel[y * cubes::largeur_ecran + x]);
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* row = cubes::virtuel + y * cubes::largeur_ecran;
+        const std::uint8_t* below = under + y * cubes::largeur_ecran;
+        int x = left;
+        for (; x + 8 <= right + 1; x += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, row + x, sizeof a);
+            std::memcpy(&b, below + x, sizeof b);
+            if (a == b) continue;
+            for (int i = x; i < x + 8; ++i)
+                if (row[i] != below[i]) visit(i, y, row[i]);
+        }
+        for (; x <= right; ++x)
+            if (row[x] != below[x]) visit(x, y, row[x]);
+    }
 }
 
-// The rows the filler's last polygon filled: it writes none outside them.
-template <typename Visit> void each_filled_row_pixel(Visit visit) {
-    each_pixel(visit, cubes::miny, cubes::maxy);
+// A cleared frame, to find what a drawing wrote by.
+const std::uint8_t blank[cubes::taille_ecran] = {};
+
+// The pixels the filler's last polygon wrote on a cleared frame, in its rows: it writes none
+// outside them.
+template <typename Visit> void each_filled_pixel(Visit visit) {
+    each_pixel_unlike(blank, visit, cubes::miny, cubes::maxy);
+}
+
+// Clears the rows the filler's last polygon filled.
+void clear_filled_rows() {
+    if (cubes::miny < cubes::maxy && cubes::miny < cubes::hauteur_ecran)
+        std::memset(cubes::virtuel + cubes::miny * cubes::largeur_ecran, 0,
+                    std::size_t(std::min<int>(cubes::maxy, cubes::hauteur_ecran) - cubes::miny) *
+                        cubes::largeur_ecran);
+}
+
+// How many pixels of the frame hold each palette index but 0, the clear's.
+void count_values(long (&count)[256]) {
+    std::fill(std::begin(count), std::end(count), 0L);
+    each_pixel_unlike(blank, [&](int, int, std::uint8_t p) { ++count[p]; });
 }
 
 bool in_frame(const cubes::_2D& p) {
@@ -239,21 +271,25 @@ void write_vertices(Json& j) {
 void write_edges(Json& j) {
     j.key("edges");
     j.open('[');
+    // Each edge is drawn on a cleared frame: the frame is cleared once, and each edge's pixels,
+    // all of them found, are cleared again once read.
+    clear_frame();
+    std::vector<cubes::_2D> pixels;
     for (int l = 0; l < wire.nbligne; ++l) {
         const std::int16_t a = wire.ligne[l].x, b = wire.ligne[l].y;
         const cubes::_2D from = wire.sommet[a].ecran, to = wire.sommet[b].ecran;
-        clear_frame();
         cubes::line(from.x, from.y, to.x, to.y, 31);
-        std::vector<cubes::_2D> pixels;
-        auto keep = [&](int x, int y, std::uint8_t p) {
-            if (p) pixels.push_back({std::int16_t(x), std::int16_t(y)});
+        pixels.clear();
+        auto keep = [&](int x, int y, std::uint8_t) {
+            pixels.push_back({std::int16_t(x), std::int16_t(y)});
         };
         // A walk between two pixels of the frame stays in the box they span.
         if (in_frame(from) && in_frame(to))
-            each_pixel(keep, std::min(from.y, to.y), std::max(from.y, to.y) + 1, std::min(from.x, to.x),
+            each_pixel_unlike(blank, keep, std::min(from.y, to.y), std::max(from.y, to.y) + 1, std::min(from.x, to.x),
                        std::max(from.x, to.x));
         else
-            each_pixel(keep);
+            each_pixel_unlike(blank, keep);
+        for (const cubes::_2D& p : pixels) cubes::virtuel[p.y * cubes::largeur_ecran + p.x] = 0;
         const bool along_x = std::abs(to.x - from.x) > std::abs(to.y - from.y);
         const int way = along_x ? (to.x < from.x ? -1 : 1) : (to.y < from.y ? -1 : 1);
         std::sort(pixels.begin(), pixels.end(), [&](const cubes::_2D& p, const cubes::_2D& q) {
@@ -297,7 +333,8 @@ void write_faces(Json& j) {
 
     j.key("faces");
     j.open('[');
-    std::vector<std::uint8_t> before(cubes::taille_ecran, 0);
+    // Each face is filled on a cleared frame: cleared once, then each face's rows once counted.
+    clear_frame();
     for (int f = 0; f < faces; ++f) {
         j.open('{');
         j.key("corners");
@@ -310,9 +347,9 @@ void write_faces(Json& j) {
             j.number(long(cubes::cullcube::normale(corners[f])));
             j.key("kept");
             j.boolean(cubes::cullcube::face_vers_oeil(corners[f]));
-            clear_frame();
             cubes::dessine_poly(corners[f], 4, std::uint8_t(facecube_first_grey + f));
-            each_filled_row_pixel([&](int, int, std::uint8_t p) { counts[f].filled += p != 0; });
+            each_filled_pixel([&](int, int, std::uint8_t) { ++counts[f].filled; });
+            clear_filled_rows();
             j.key("top");
             j.number(long(cubes::miny));
             j.key("bottom");
@@ -331,32 +368,31 @@ void write_faces(Json& j) {
     }
     j.close(']');
 
-    // facecube's loop, one face at a time into a frame that keeps the faces before.
-    clear_frame();
+    // facecube's loop, one face at a time into a frame that keeps the faces before (the frame
+    // is clear again).
+    static std::uint8_t before[cubes::taille_ecran];
+    std::memset(before, 0, sizeof before);
     for (int f = 0; f < faces; ++f) {
         if (!has_corners[f]) continue;
         cubes::dessine_poly(corners[f], 4, std::uint8_t(facecube_first_grey + f));
-        // Only the face's rows change: elsewhere the frame is what before holds already.
-        each_filled_row_pixel([&](int x, int y, std::uint8_t p) {
+        // Only the face's rows change: elsewhere the frame is what before holds already, and
+        // so is it on them where the face wrote nothing new.
+        each_pixel_unlike(before, [&](int x, int y, std::uint8_t p) {
             std::uint8_t& was = before[y * cubes::largeur_ecran + x];
-            if (p == facecube_first_grey + f && was && was != p)
+            if (p == facecube_first_grey + f && was)
                 ++counts[f].took[was - facecube_first_grey];
             was = p;
-        });
+        }, cubes::miny, cubes::maxy);
     }
     // They add up to facecube's own frame, or the counts tell of another order than its own.
     draw(facecube);
-    bool same = true;
-    each_pixel([&](int x, int y, std::uint8_t p) {
-        same &= before[y * cubes::largeur_ecran + x] == p;
-        if (p >= facecube_first_grey && p < facecube_first_grey + faces)
-            ++counts[p - facecube_first_grey].showing[0];
-    });
+    const bool same = std::memcmp(before, cubes::virtuel, cubes::taille_ecran) == 0;
+    long shown[256];
+    count_values(shown);
+    for (int f = 0; f < faces; ++f) counts[f].showing[0] = shown[facecube_first_grey + f];
     draw(cullcube);
-    each_pixel([&](int, int, std::uint8_t p) {
-        if (p >= cullcube_first_grey && p < cullcube_first_grey + faces)
-            ++counts[p - cullcube_first_grey].showing[1];
-    });
+    count_values(shown);
+    for (int f = 0; f < faces; ++f) counts[f].showing[1] = shown[cullcube_first_grey + f];
 
     j.key("order_is_facecube");
     j.boolean(same);
