@@ -16,6 +16,7 @@
 #include <emscripten.h>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "display/virtuel.h"
@@ -183,24 +184,38 @@ struct Json {
     }
     // The fewest significant digits that read back as the same float (this C++ library has no
     // std::to_chars for reals). Nine always do, and a digit more never undoes it (the nearest
-    // decimal with more digits is no farther): the fewest are found by halving.
+    // decimal with more digits is no farther): the fewest are found by halving. Printing and
+    // reading back is slow here, and the same values come again and again (the model's corners,
+    // the translation, a table's entries as the cube turns): each value's text is kept.
     void number(float v) {
         comma();
-        char digits[32];
+        static std::unordered_map<std::uint32_t, std::string> written;
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (const auto found = written.find(bits); found != written.end()) {
+            text += found->second;
+            return;
+        }
+        char digits[32], shortest[32];
         const auto reads_back = [&](int precision) {
             std::snprintf(digits, sizeof digits, "%.*g", precision, double(v));
             return std::strtof(digits, nullptr) == v;
         };
         int fewest = 9;
+        std::snprintf(shortest, sizeof shortest, "%.*g", fewest, double(v));
         for (int least = 1; least < fewest;) {
             const int middle = (least + fewest) / 2;
-            if (reads_back(middle))
+            if (reads_back(middle)) {
                 fewest = middle;
-            else
+                std::memcpy(shortest, digits, sizeof digits);
+            } else {
                 least = middle + 1;
+            }
         }
-        reads_back(fewest);
-        text += std::strcmp(digits, "-0") ? digits : "0";
+        // Every value the lab writes is one of a few thousand: the angle's, the model's.
+        if (written.size() >= 16384) written.clear();
+        const std::string& kept = written[bits] = std::strcmp(shortest, "-0") ? shortest : "0";
+        text += kept;
     }
     // An array of whole numbers.
     void numbers(std::initializer_list<long> vs) {
