@@ -929,13 +929,18 @@
     if (!kept || kept.indices !== indices || kept.angle !== view.angle || kept.step !== view.step || kept.pixels !== view.pixels) {
       const totals = new Float64Array(3 * faceCount);
       const first = firstGrey[program];
-      for (let y = 0, i = 0; y < 200; y++) {
-        for (let x = 0; x < 320; x++, i++) {
-          const face = (indices[i] - first) >>> 0;
-          if (face >= faceCount) continue;
-          totals[3 * face]++;
-          totals[3 * face + 1] += x;
-          totals[3 * face + 2] += y;
+      // Four pixels at a time, those of the background (index 0, no face's grey) passed by.
+      const words = new Uint32Array(indices.buffer, indices.byteOffset, indices.length >> 2);
+      for (let y = 0, w = 0; y < 200; y++) {
+        for (let x = 0; x < 320; x += 4, w++) {
+          if (words[w] === 0) continue;
+          for (let i = 4 * w, end = i + 4, xi = x; i < end; i++, xi++) {
+            const face = (indices[i] - first) >>> 0;
+            if (face >= faceCount) continue;
+            totals[3 * face]++;
+            totals[3 * face + 1] += xi;
+            totals[3 * face + 2] += y;
+          }
         }
       }
       const sums = Array.from({ length: faceCount }, (_, f) => totals.subarray(3 * f, 3 * f + 3));
