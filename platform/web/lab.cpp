@@ -212,7 +212,8 @@ struct Json {
                 least = middle + 1;
             }
         }
-        // Every value the lab writes is one of a few thousand: the angle's, the model's.
+        // The values come from the model and the 360 angles: some thousands, but never more
+        // kept than this.
         if (written.size() >= 16384) written.clear();
         const std::string& kept = written[bits] = std::strcmp(shortest, "-0") ? shortest : "0";
         text += kept;
@@ -300,8 +301,8 @@ void write_edges(Json& j) {
         };
         // A walk between two pixels of the frame stays in the box they span.
         if (in_frame(from) && in_frame(to))
-            each_pixel_unlike(blank, keep, std::min(from.y, to.y), std::max(from.y, to.y) + 1, std::min(from.x, to.x),
-                       std::max(from.x, to.x));
+            each_pixel_unlike(blank, keep, std::min(from.y, to.y), std::max(from.y, to.y) + 1,
+                              std::min(from.x, to.x), std::max(from.x, to.x));
         else
             each_pixel_unlike(blank, keep);
         for (const cubes::_2D& p : pixels) cubes::virtuel[p.y * cubes::largeur_ecran + p.x] = 0;
