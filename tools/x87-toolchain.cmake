@@ -12,9 +12,6 @@ set(CMAKE_C_FLAGS_RELWITHDEBINFO "${cubes_x87_optimisation} -g" CACHE STRING "")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "${cubes_x87_optimisation} -g" CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -mpc64 -no-pie")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
-# A 386 has no compare-and-exchange instruction: the stand-in's atomics (the signal's wake-up
-# descriptor) call libatomic's, which comes with the 32-bit compiler.
-set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-latomic")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 foreach(package SDL2 PNG GIF GTest benchmark)
   set(CMAKE_DISABLE_FIND_PACKAGE_${package} ON)

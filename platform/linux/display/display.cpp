@@ -25,14 +25,12 @@ void ending_signal_arrived() {
 }
 
 int ending_signal_descriptor() {
-    int fd = signal_heard.load();
-    if (fd >= 0) return fd;
-    fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    int none = -1;
-    if (fd >= 0 && !signal_heard.compare_exchange_strong(none, fd)) {
-        close(fd);
-        fd = none;
-    }
+    // Made once, whichever thread asks first; the handler sees it from then on.
+    static const int fd = [] {
+        int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        signal_heard.store(made);
+        return made;
+    }();
     return fd;
 }
 
