@@ -202,6 +202,14 @@
   // The tables can be read when the view stands still or changes slowly.
   const readable = () => !view.playing || Number(view.speed) <= readableSpeed;
 
+  // What the code computed at an angle depends on the angle alone: each of the 360 is worked
+  // out once, and a turning cube comes back to it.
+  const overlays = new Map();
+  function overlayAt(angle) {
+    if (!overlays.has(angle)) overlays.set(angle, painter.overlay(angle));
+    return overlays.get(angle);
+  }
+
   function paint() {
     const stepping = view.step !== null;
     for (const program of programs) {
@@ -209,7 +217,7 @@
       frames[program] = stepping ? painter.paintStep(canvas, program, view.angle, view.step, view.pixels)
         : painter.paint(canvas, program, view.angle);
     }
-    numbers = view.overlays.size ? painter.overlay(view.angle) : null;
+    numbers = view.overlays.size ? overlayAt(view.angle) : null;
     steps = stepping || view.pixel ? painter.steps(view.angle) : null;
     // While the cube turns faster than anyone reads a number, the numbers beside the slider and
     // on the vertices follow a few times a second; the pictures and the marks, every frame.
@@ -921,12 +929,14 @@
 
   // Where a face shows in a program's frame: the middle of the pixels of its grey; the middle of
   // its corners where none shows.
-  // All six faces' middles from one pass over the frame, kept for the frame it was made from.
-  const middles = new Map(); // program -> { indices, sums }
+  // All six faces' middles from one pass over the frame, kept for the frame (the program, angle,
+  // step and pixels say which): a turning cube comes back to each angle's.
+  const middles = new Map(); // those four -> the faces' pixel counts and sums of x and y
   function whereShown(program, f) {
-    const indices = frames[program];
-    let kept = middles.get(program);
-    if (!kept || kept.indices !== indices || kept.angle !== view.angle || kept.step !== view.step || kept.pixels !== view.pixels) {
+    const key = `${program} ${view.angle} ${view.step} ${view.pixels}`;
+    let sums = middles.get(key);
+    if (!sums) {
+      const indices = frames[program];
       const totals = new Float64Array(3 * faceCount);
       const first = firstGrey[program];
       // Four pixels at a time, those of the background (index 0, no face's grey) passed by.
@@ -943,11 +953,11 @@
           }
         }
       }
-      const sums = Array.from({ length: faceCount }, (_, f) => totals.subarray(3 * f, 3 * f + 3));
-      kept = { indices, angle: view.angle, step: view.step, pixels: view.pixels, sums };
-      middles.set(program, kept);
+      sums = Array.from({ length: faceCount }, (_, f) => totals.subarray(3 * f, 3 * f + 3));
+      if (middles.size >= 4 * turn) middles.clear(); // two programs' turn, and frames stepped through
+      middles.set(key, sums);
     }
-    const [n, sx, sy] = kept.sums[f];
+    const [n, sx, sy] = sums[f];
     return n ? [sx / n + 0.5, sy / n + 0.5] : centreOf(faceCorners(f));
   }
 
@@ -1071,7 +1081,19 @@
 
   // --- the magnifier ----------------------------------------------------------------------
 
-  const colourNames = [];
+  const lensPixels = new ImageData(lensColumns, lensRows);
+  const lensSmall = new OffscreenCanvas(lensColumns, lensRows).getContext('2d');
+  let grid = null;
+  // The lines between the cells, and the border, in the magnifier's grey; clear elsewhere.
+  function lensGrid(width, height, side) {
+    if (grid) return grid;
+    grid = new OffscreenCanvas(width, height);
+    const c = grid.getContext('2d');
+    c.fillStyle = '#333';
+    for (let x = 0; x < width; x += side) c.fillRect(x, 0, 1, height);
+    for (let y = 0; y < height; y += side) c.fillRect(0, y, width, 1);
+    return grid;
+  }
   const lensesShown = new Map(); // a lens -> what it shows
   function drawLens(program) {
     const canvas = figures[program].lens;
@@ -1082,10 +1104,9 @@
       canvas.height = height;
       lensesShown.delete(canvas);
     }
-    const c = canvas.getContext('2d');
+    const c = (canvas.context ??= canvas.getContext('2d'));
     const x0 = view.lens.x - (lensColumns >> 1), y0 = view.lens.y - (lensRows >> 1);
     const indices = frames[program];
-    const rgb = (i) => (colourNames[i] ??= `rgb(${painter.palette[3 * i]},${painter.palette[3 * i + 1]},${painter.palette[3 * i + 2]})`);
     const inside = (x, y) => x >= x0 && x < x0 + lensColumns && y >= y0 && y < y0 + lensRows;
     const cell = (x, y) => [(x - x0) * side + 1, (y - y0) * side + 1, side - 1];
     // The rings and dots, listed first: the view is drawn again only when it changes.
@@ -1138,16 +1159,17 @@
     const key = `${x0},${y0} ${shown.join(',')} ${marks.join(';')}`;
     if (lensesShown.get(canvas) === key) return;
     lensesShown.set(canvas, key);
-    c.fillStyle = '#333';
-    c.fillRect(0, 0, width, height);
-    let i = 0;
-    for (let y = y0; y < y0 + lensRows; y++) {
-      for (let x = x0; x < x0 + lensColumns; x++, i++) {
-        const [px, py, s] = cell(x, y);
-        c.fillStyle = shown[i] >= 0 ? rgb(shown[i]) : '#111';
-        c.fillRect(px, py, s, s);
-      }
-    }
+    // The pixels one a cell in a small picture, enlarged without smoothing, and the grid's lines
+    // laid over it: three pictures drawn where there would be a rectangle a cell.
+    const pixels = lensPixels.data;
+    shown.forEach((index, n) => {
+      const [r, g, b] = index >= 0 ? painter.palette.subarray(3 * index, 3 * index + 3) : [0x11, 0x11, 0x11];
+      pixels.set([r, g, b, 255], 4 * n);
+    });
+    lensSmall.putImageData(lensPixels, 0, 0);
+    c.imageSmoothingEnabled = false;
+    c.drawImage(lensSmall.canvas, 1, 1, lensColumns * side, lensRows * side);
+    c.drawImage(lensGrid(width, height, side), 0, 0);
     for (const [kind, x, y, colour] of marks) {
       const [px, py, s] = cell(x, y);
       if (kind === 'ring') {
