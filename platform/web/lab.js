@@ -737,7 +737,7 @@
     c.setTransform(1, 0, 0, 1, 0, 0);
     const rx = across / width, ry = down / height;
     for (const { x, y, dx, dy, kind, text } of layer.labels) {
-      const sprite = labelSprite(kind, text, rx, ry);
+      const sprite = labelSprite(kind, text, ratio);
       const w = sprite.w, h = sprite.h;
       let left = x * kx + dx - w / 2, top = y * ky + dy - h / 2;
       left = left < 0 ? 0 : left + w > width ? Math.max(0, width - w) : left;
@@ -747,11 +747,13 @@
   }
 
   // A label's picture, its box and its text, made once for each text and kind at the screen's
-  // scale (the texts of a turning cube's numbers come and go: the oldest are dropped).
+  // scale, and so shared by the three pictures (the texts of a turning cube's numbers come and
+  // go: the oldest are dropped).
   const sprites = new Map();
   const measuring = new OffscreenCanvas(1, 1).getContext('2d');
-  function labelSprite(kind, text, rx, ry) {
-    const key = `${kind}\n${rx}\n${ry}\n${typeof text === 'string' ? text : text.join('\t')}`;
+  const fontHeights = new Map(); // a font -> its ascent and descent, whatever the text
+  function labelSprite(kind, text, scale) {
+    const key = `${kind}\n${scale}\n${typeof text === 'string' ? text : text.join('\t')}`;
     let sprite = sprites.get(key);
     if (sprite) return sprite;
     const style = labelStyle(kind);
@@ -760,17 +762,20 @@
       measuring.font = s.font;
       return measuring.measureText(t).width;
     });
-    measuring.font = style.font;
-    const metrics = measuring.measureText(parts.map((p) => p[0]).join(''));
+    if (!fontHeights.has(style.font)) {
+      measuring.font = style.font;
+      const metrics = measuring.measureText('0');
+      fontHeights.set(style.font, [metrics.fontBoundingBoxAscent, metrics.fontBoundingBoxDescent]);
+    }
+    const [ascent, descent] = fontHeights.get(style.font);
     const w = widths.reduce((a, b) => a + b) + style.padding[0] + style.padding[1], h = style.lineHeight;
-    const canvas = new OffscreenCanvas(Math.ceil(w * rx), Math.ceil(h * ry));
+    const canvas = new OffscreenCanvas(Math.ceil(w * scale), Math.ceil(h * scale));
     const c = canvas.getContext('2d');
-    c.setTransform(rx, 0, 0, ry, 0, 0);
+    c.setTransform(scale, 0, 0, scale, 0, 0);
     c.fillStyle = style.background;
     c.beginPath();
     c.roundRect(0, 0, w, h, style.radius);
     c.fill();
-    const ascent = metrics.fontBoundingBoxAscent, descent = metrics.fontBoundingBoxDescent;
     let at = style.padding[0];
     const baseline = (h - ascent - descent) / 2 + ascent;
     parts.forEach(([t, s], i) => {
