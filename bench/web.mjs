@@ -11,6 +11,7 @@ import { launchBrowser, programs, serveSite, vgaRefreshHz } from '../tests/platf
 
 const seconds = 6; // a page's CPU varies by a few points from second to second
 const warmUpMs = 1000;
+const labRounds = 3;
 // The program's own work (drawing, the palette look-up, the waits) on top of the painting that
 // any page showing a 320x200 picture at this rate pays anyway, in % of one core.
 const targetAboveFloor = 5;
@@ -45,7 +46,7 @@ document.documentElement.dataset.state = 'running';
 
 const ticksPerSecond = 100; // USER_HZ
 
-function processTree(root) {
+function parentsByPid() {
   const parents = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -54,6 +55,11 @@ function processTree(root) {
       parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch {} // gone meanwhile
   }
+  return parents;
+}
+
+function processTree(root) {
+  const parents = parentsByPid();
   const tree = new Set([root]);
   for (let grown = true; grown;) {
     grown = false;
@@ -63,11 +69,10 @@ function processTree(root) {
   return tree;
 }
 
-// The CPU ticks (user and system) of every process that root started, root left out.
+// The CPU ticks (user and system) of root and of every process it started.
 function cpuTicks(root) {
   const ticks = new Map();
   for (const pid of processTree(root)) {
-    if (pid === root) continue;
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
@@ -141,11 +146,26 @@ function printTable(title, rows) {
 }
 
 const site = await serveSite(process.argv[2], { '/floor.html': floorPage });
-const launched = await launchBrowser();
-// The browser runs as this script's child: every process under this one but itself.
-const browser = { pid: process.pid, newContext: (o) => launched.newContext(o) };
+// Each browser runs as a child of this script: the one that appears as it is launched, and
+// every process under that one, are the browser's.
+const children = () => new Set([...parentsByPid()].filter(([, parent]) => parent === process.pid).map(([pid]) => pid));
+async function launchOwn() {
+  const before = children();
+  const launched = await launchBrowser();
+  const pids = [...children()].filter((pid) => !before.has(pid));
+  if (pids.length !== 1) {
+    await launched.close();
+    throw new Error(`the browser's process is not to be told apart (${pids.length} new processes)`);
+  }
+  return { launched, pid: pids[0], newContext: (o) => launched.newContext(o) };
+}
+const browser = await launchOwn();
+const beside = await launchOwn().catch(async (failure) => {
+  await browser.launched.close();
+  throw failure;
+});
 try {
-  process.stderr.write(`web bench: measuring (about ${(2 * programs.length + 6) * (seconds + 2)} s)...\n`);
+  process.stderr.write(`web bench: measuring (about ${(2 * programs.length + 2 + 2 * labRounds) * (seconds + 2)} s)...\n`);
   // Each program between two floors, so that a change in the machine's load shows in both.
   const size = await shownSize(browser, `${site.url}${programs[0]}.html`);
   const floorUrl = `${site.url}floor.html?hz=${vgaRefreshHz}&width=${size.width}&height=${size.height}`;
@@ -178,25 +198,35 @@ try {
   printTable('Web page CPU, paced', table);
 
   // The lab at the display's rate, a degree every animation frame, against the index showing
-  // the same three pictures, each between two runs of the index; with every overlay on, every
-  // animation frame is painted too (the angles painted against the frames counted).
+  // the same three pictures: both at once, each in a browser of its own, so that a change in
+  // the machine's speed (on a shared machine, from one second to the next) shows in both; a few
+  // rounds, each on fresh pages, the middle ratio taken. With every overlay on, every animation
+  // frame is painted too (the angles painted against the frames counted).
   const indexLive = 'document.getElementById("live").dataset.angle !== undefined';
-  const index = [(await measure(browser, `${site.url}index.html`, indexLive))];
-  const labRows = [['index.html: the three pictures at 70.086 a second', percent(index[0].percent), '', '', '']];
+  const labRows = [];
   for (const [what, overlays, most] of [['no overlay', '', 1.5], ['every overlay', '&overlay=vertices,edges,magnifier,spans,order,facing,numbers', 3]]) {
-    const lab = await measure(browser, `${site.url}lab.html?angle=0&speed=display${overlays}`,
-      'document.documentElement.dataset.state === "playing"', true);
-    index.push(await measure(browser, `${site.url}index.html`, indexLive));
-    const around = (index.at(-1).percent + index.at(-2).percent) / 2, ratio = lab.percent / around;
+    const runs = [];
+    for (let round = 0; round < labRounds; round++) {
+      const [lab, index] = await Promise.all([
+        measure(browser, `${site.url}lab.html?angle=0&speed=display${overlays}`, 'document.documentElement.dataset.state === "playing"', true),
+        measure(beside, `${site.url}index.html`, indexLive),
+      ]);
+      runs.push({ lab, index, ratio: lab.percent / index.percent });
+    }
+    const middle = [...runs].sort((a, b) => a.ratio - b.ratio)[runs.length >> 1];
+    const ratio = middle.ratio;
+    const short = runs.find((r) => r.lab.turned < r.lab.frames - 2); // the frames counted at each end may fall either side
+    const { lab } = short ?? middle;
     const painted = `${lab.turned} of ${lab.frames} animation frames painted`;
-    const short = lab.turned < lab.frames - 2; // the frames counted at each end may fall either side
     if (ratio > most || short) {
       missedLines.push(`Web lab CPU, speed=display, ${what}: ${ratio.toFixed(2)}x the index, target at most ${most}x; ${painted}`);
     }
-    labRows.push([`lab.html, ${what}: ${painted}`, percent(lab.percent), `index ${percent(around)}`, `${ratio.toFixed(2)}x`,
+    labRows.push([`lab.html, ${what}: ${painted}`, percent(middle.lab.percent), `index ${percent(middle.index.percent)}`, `${ratio.toFixed(2)}x`,
       `at most ${most}x, every frame painted${ratio > most || short ? ' (missed)' : ''}`]);
+    labRows.push([`rounds: ${runs.map((r) => `${r.ratio.toFixed(2)}x`).join(', ')}`, '', '', '', '']);
   }
-  console.log(`\nThe lab at speed=display against the index in the same run, each between two runs of the index.\n`);
+  console.log(`\nThe lab at speed=display against the index at the same time, each in a browser of its own; ` +
+    `the middle of ${labRounds} rounds.\n`);
   printTable('Web lab CPU', labRows);
   if (missedLines.length) {
     console.log(`\nMissed:\n${missedLines.map((l) => `- ${l}`).join('\n')}`);
@@ -204,6 +234,7 @@ try {
     process.exitCode = 3;
   }
 } finally {
-  await launched.close();
+  await browser.launched.close();
+  await beside.launched.close();
   site.close();
 }

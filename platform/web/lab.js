@@ -932,16 +932,18 @@
   // Which later faces fill pixels that this face had filled, in facecube's order.
   const paintedOverBy = (f) => numbers.fill.map((g, k) => (k > f && g.took[f] > 0 ? k : -1)).filter((k) => k >= 0);
 
-  // Where a face shows in a program's frame: the middle of the pixels of its grey; the middle of
-  // its corners where none shows.
+  // Where a face shows in a program's frame: the middle of the pixels of its grey, or where that
+  // middle is not one of them (a face showing as a frame around a later face), the middle of its
+  // largest band of rows in which it shows as one stretch; the middle of its corners where none
+  // shows.
   // All six faces' middles from one pass over the frame, kept for the frame (the program, angle,
   // step and pixels say which): a turning cube comes back to each angle's.
-  const middles = new Map(); // those four -> the faces' pixel counts and sums of x and y
+  const middles = new Map(); // those four -> each face's place, worked out when first asked
   function whereShown(program, f) {
     const key = `${program} ${view.angle} ${view.step} ${view.pixels}`;
-    let sums = middles.get(key);
-    if (!sums) {
-      const indices = frames[program];
+    const indices = frames[program], grey = firstGrey[program] + f;
+    let kept = middles.get(key);
+    if (!kept) {
       const totals = new Float64Array(3 * faceCount);
       const first = firstGrey[program];
       // Four pixels at a time, those of the background (index 0, no face's grey) passed by.
@@ -958,12 +960,45 @@
           }
         }
       }
-      sums = Array.from({ length: faceCount }, (_, f) => totals.subarray(3 * f, 3 * f + 3));
+      kept = { totals, places: [] };
       if (middles.size >= 4 * turn) middles.clear(); // two programs' turn, and frames stepped through
-      middles.set(key, sums);
+      middles.set(key, kept);
     }
-    const [n, sx, sy] = sums[f];
-    return n ? [sx / n + 0.5, sy / n + 0.5] : centreOf(faceCorners(f));
+    if (!kept.places[f]) {
+      const [n, sx, sy] = kept.totals.subarray(3 * f, 3 * f + 3);
+      if (!n) return centreOf(faceCorners(f));
+      const x = Math.floor(sx / n), y = Math.floor(sy / n);
+      const middle = [sx / n + 0.5, sy / n + 0.5];
+      kept.places[f] = indices[y * 320 + x] === grey ? middle : bandMiddle(indices, grey) ?? middle;
+    }
+    return kept.places[f];
+  }
+
+  // The middle of the largest band of rows in which the grey shows as one stretch, if any.
+  function bandMiddle(indices, grey) {
+    let best = null, band = null;
+    for (let y = 0; y <= 200; y++) {
+      let n = 0, sx = 0, stretches = 0;
+      for (let x = 0, i = y * 320, was = false; y < 200 && x < 320; x++, i++) {
+        const is = indices[i] === grey;
+        if (is) {
+          n++;
+          sx += x;
+          if (!was) stretches++;
+        }
+        was = is;
+      }
+      if (stretches === 1) {
+        band ??= { n: 0, sx: 0, sy: 0 };
+        band.n += n;
+        band.sx += sx;
+        band.sy += n * y;
+      } else if (band) {
+        if (!best || band.n > best.n) best = band;
+        band = null;
+      }
+    }
+    return best && [best.sx / best.n + 0.5, best.sy / best.n + 0.5];
   }
 
   // The notes under a picture, made again only when they change.
