@@ -43,6 +43,7 @@
   for (const program of programs) {
     const figure = document.querySelector(`figure[data-program=${program}]`);
     figures[program] = {
+      figure,
       canvas: el(program),
       screen: figure.querySelector('.screen'),
       marks: figure.querySelector('.marks'),
@@ -638,6 +639,30 @@
     resized.observe(labels);
   }
 
+  function drawLayerOf(program) {
+    const layer = figures[program].layer;
+    const has = layer.shapes.length > 0 || layer.labels.length > 0;
+    if (has || layer.used) drawLayer(layer);
+    layer.used = has;
+  }
+
+  // While the cube turns, a picture scrolled out of sight has its layer and its enlarged view
+  // drawn again as it comes back, not at every frame (on a phone, one picture of the three is
+  // on the screen at a time).
+  const inSight = new Map(programs.map((program) => [program, true]));
+  const sighted = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      const program = entry.target.dataset.program;
+      const back = entry.isIntersecting && !inSight.get(program);
+      inSight.set(program, entry.isIntersecting);
+      if (!back || !onLayer) continue;
+      drawLayerOf(program);
+      if (numbers && view.overlays.has('magnifier')) drawLens(program);
+    }
+  });
+  for (const program of programs) sighted.observe(figures[program].figure);
+  const drawnNow = (program) => !onLayer || inSight.get(program);
+
   // The style the page gives a mark or a label of a kind, read once off a node made for it.
   const styles = new Map();
   function styleOf(key, make) {
@@ -812,10 +837,8 @@
     cursors.clear();
     for (const program of programs) {
       const layer = figures[program].layer;
-      const has = layer.shapes.length > 0 || layer.labels.length > 0;
-      layer.texts.length = has ? layer.labels.length : 0;
-      if (has || layer.used) drawLayer(layer);
-      layer.used = has;
+      layer.texts.length = layer.shapes.length || layer.labels.length ? layer.labels.length : 0;
+      if (drawnNow(program)) drawLayerOf(program);
     }
     if (textsDue && !onLayer) for (const program of programs) keepInside(figures[program].labels);
   }
@@ -1102,7 +1125,7 @@
       if (view.overlays.has('facing')) drawFacing();
       if (view.overlays.has('magnifier')) {
         programs.forEach(drawLensBox);
-        programs.forEach(drawLens);
+        programs.filter(drawnNow).forEach(drawLens);
       }
     }
     for (const program of programs) {

@@ -813,6 +813,37 @@ describe('speed', () => {
     await close();
   });
 
+  // A picture out of sight is not drawn over at every frame: as it comes back it shows the
+  // marks of the angle shown, not those of the angle it was last seen at.
+  test('playing, a picture scrolled back into sight has the marks of the angle shown', async () => {
+    const { page, errors, close } = await labPage(null);
+    const layers = () => page.evaluate(() => Object.fromEntries(['wirecube', 'cullcube'].map((p) => {
+      const canvas = document.querySelector(`figure[data-program=${p}] canvas.drawn`);
+      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      return [p, { size: `${canvas.width}x${canvas.height}`, marked: data.some((v) => v), pixels: Array.from(data).join() }];
+    })));
+    // The vertices' marks are the same on the three pictures, which are the same size.
+    for (let tries = 0; tries < 5; tries++) {
+      await page.goto(`${site.url}lab.html?angle=29&overlay=vertices&speed=1`);
+      await shownAngle(page, 30, 'playing');
+      const below = await page.evaluate(() => document.querySelector('figure[data-program=cullcube]').getBoundingClientRect().top > innerHeight);
+      assert.ok(below, 'cullcube is out of sight at 800x600');
+      await page.evaluate(() => new Promise((resolve) => {
+        document.querySelector('figure[data-program=cullcube]').scrollIntoView();
+        requestAnimationFrame(() => requestAnimationFrame(resolve));
+      }));
+      const shown = await layers();
+      if (await page.evaluate(() => document.documentElement.dataset.angle !== '30')) continue; // the next degree came meanwhile
+      assert.ok(shown.wirecube.marked, 'wirecube has its marks');
+      assert.equal(shown.cullcube.size, shown.wirecube.size);
+      assert.ok(shown.cullcube.pixels === shown.wirecube.pixels, 'cullcube\'s marks are those of 30 degrees, as wirecube\'s');
+      assert.deepEqual(errors, []);
+      await close();
+      return;
+    }
+    assert.fail('the view never stood at 30 degrees long enough');
+  });
+
   test('speed=1: one degree a second by the play\'s clock, never early', async () => {
     const tab = await labPage(null);
     const { page, errors, close } = tab;
