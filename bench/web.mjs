@@ -11,7 +11,7 @@ import { launchBrowser, programs, serveSite, vgaRefreshHz } from '../tests/platf
 
 const seconds = 6; // a page's CPU varies by a few points from second to second
 const warmUpMs = 1000;
-const labRounds = 3;
+const labRounds = 5;
 // The program's own work (drawing, the palette look-up, the waits) on top of the painting that
 // any page showing a 320x200 picture at this rate pays anyway, in % of one core.
 const targetAboveFloor = 5;
