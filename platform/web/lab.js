@@ -757,17 +757,39 @@
     }
     c.globalAlpha = 1;
     c.setLineDash([]);
-    // Each label centred on its place, then moved back inside the picture as keepInside does,
-    // on whole pixels of the screen.
+    // Each label centred on its place, then moved inside the picture and off the labels before
+    // it as keepInside does, on whole pixels of the screen.
     c.setTransform(1, 0, 0, 1, 0, 0);
     const rx = across / width, ry = down / height;
-    for (const { x, y, dx, dy, kind, text } of layer.labels) {
-      const sprite = labelSprite(kind, text, ratio);
-      const w = sprite.w, h = sprite.h;
-      let left = x * kx + dx - w / 2, top = y * ky + dy - h / 2;
-      left = left < 0 ? 0 : left + w > width ? Math.max(0, width - w) : left;
-      top = top < 0 ? 0 : top + h > height ? Math.max(0, height - h) : top;
-      c.drawImage(sprite.canvas, Math.round(left * rx), Math.round(top * ry));
+    const pictures = layer.labels.map(({ kind, text }) => labelSprite(kind, text, ratio));
+    const places = layer.labels.map(({ x, y, dx, dy }, i) => {
+      const { w, h } = pictures[i];
+      return { left: x * kx + dx - w / 2, top: y * ky + dy - h / 2, w, h };
+    });
+    keepApart(places, width, height);
+    places.forEach(({ left, top }, i) => c.drawImage(pictures[i].canvas, Math.round(left * rx), Math.round(top * ry)));
+  }
+
+  // A label's box moved back inside the picture (to its left or top edge if it is larger).
+  function inside(box, width, height) {
+    box.left = box.left < 0 ? 0 : box.left + box.w > width ? Math.max(0, width - box.w) : box.left;
+    box.top = box.top < 0 ? 0 : box.top + box.h > height ? Math.max(0, height - box.h) : box.top;
+  }
+  // Labels placed in turn, each kept inside the picture and moved off the ones placed before it
+  // that it would cover: just below the one it meets, or just above where below would leave the
+  // picture (where the picture has no room left, it may still cover one).
+  function keepApart(boxes, width, height) {
+    const placed = [];
+    const meets = (p, q) => p.left < q.left + q.w && q.left < p.left + p.w && p.top < q.top + q.h && q.top < p.top + p.h;
+    for (const box of boxes) {
+      inside(box, width, height);
+      for (let tries = 0; tries < placed.length; tries++) {
+        const met = placed.find((q) => meets(box, q));
+        if (!met) break;
+        box.top = met.top + met.h + box.h <= height ? met.top + met.h : met.top - box.h;
+        inside(box, width, height);
+      }
+      placed.push(box);
     }
   }
 
@@ -844,15 +866,21 @@
   }
   function keepInside(labels) {
     const box = labels.getBoundingClientRect();
-    for (const node of labels.children) {
+    const nodes = Array.from(labels.children);
+    // Where each would stand unmoved, in the picture's own pixels.
+    const unmoved = nodes.map((node) => {
       const [sx, sy] = (node.style.translate || '0px 0px').split(' ').map((v) => parseFloat(v) || 0);
       const r = node.getBoundingClientRect();
-      const left = r.left - sx, right = r.right - sx, top = r.top - sy, bottom = r.bottom - sy;
-      const x = left < box.left ? box.left - left : right > box.right ? Math.max(box.left - left, box.right - right) : 0;
-      const y = top < box.top ? box.top - top : bottom > box.bottom ? Math.max(box.top - top, box.bottom - bottom) : 0;
+      return { left: r.left - sx - box.left, top: r.top - sy - box.top, w: r.width, h: r.height };
+    });
+    const places = unmoved.map((p) => ({ ...p }));
+    keepApart(places, box.width, box.height);
+    nodes.forEach((node, i) => {
+      const x = places[i].left - unmoved[i].left, y = places[i].top - unmoved[i].top;
       set(node.style, 'translate', x || y ? `${x}px ${y}px` : '');
-    }
+    });
   }
+
   function startDrawing(parent) {
     cursors.set(parent, 0);
     const layer = layered.get(parent);

@@ -629,6 +629,39 @@ describe('steps', { concurrency: true }, () => {
 
 // On a phone (390x844): nothing wider than the screen, every label inside its picture, every
 // table and code quote within its box, and beside each picture what tells of it.
+describe('labels', () => {
+  // The faces' labels of the order and facing overlays, turned through every angle a degree at
+  // a time: none covers another (to a hundredth of a pixel), and each stays in its picture.
+  test('at every angle, no face label covers another or leaves its picture', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=0&paused=1&overlay=order,facing`,
+      { viewport: { width: 1400, height: 1000 } });
+    const faults = [];
+    for (let angle = 0; angle < turn; angle++) {
+      if (angle) await page.keyboard.press('ArrowRight');
+      await shownAngle(page, angle, 'paused');
+      faults.push(...(await page.evaluate((a) => {
+        const found = [];
+        for (const program of ['facecube', 'cullcube']) {
+          const screen = document.querySelector(`figure[data-program=${program}] .screen`).getBoundingClientRect();
+          const labels = [...document.querySelectorAll(`figure[data-program=${program}] .labels > .label`)]
+            .map((n) => [n.textContent, n.getBoundingClientRect()]);
+          const over = (p, q) => Math.min(p.right, q.right) - Math.max(p.left, q.left) > 0.01 &&
+            Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top) > 0.01;
+          labels.forEach(([t, r], i) => {
+            if (r.left < screen.left - 0.5 || r.right > screen.right + 0.5 || r.top < screen.top - 0.5 || r.bottom > screen.bottom + 0.5)
+              found.push(`${a}°, ${program}: "${t}" leaves the picture`);
+            for (const [u, q] of labels.slice(i + 1)) if (over(r, q)) found.push(`${a}°, ${program}: "${t}" and "${u}" cover each other`);
+          });
+        }
+        return found;
+      }, angle)));
+    }
+    assert.deepEqual(faults, []);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+});
+
 describe('phone', () => {
   const phone = { hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 }, deviceScaleFactor: 2 };
   const layout = () => {
