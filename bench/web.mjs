@@ -1,7 +1,8 @@
 // make bench, the web build: the CPU that headless Chromium spends on a program's page while it
 // runs paced, against the floor of a page that only paints a fixed 320x200 canvas at the same
-// rate and size. Both are measured in the same run, one page at a time, with every process of
-// the browser counted.
+// rate and size, both measured in the same run, one page at a time; and the lab's against the
+// index's, the two at the same time, each in a browser of its own. Every process of a browser
+// is counted.
 // Usage: node bench/web.mjs SITE_FOLDER [MISSED_FILE]
 // The status: 0 when every page met its target, 3 when one missed (each miss appended to
 // MISSED_FILE, one a line, when it is given), 1 when the pages could not be measured.

@@ -771,7 +771,7 @@
   }
 
   // A label's box moved back inside the picture (to its left or top edge if it is larger).
-  function inside(box, width, height) {
+  function moveInside(box, width, height) {
     box.left = box.left < 0 ? 0 : box.left + box.w > width ? Math.max(0, width - box.w) : box.left;
     box.top = box.top < 0 ? 0 : box.top + box.h > height ? Math.max(0, height - box.h) : box.top;
   }
@@ -782,12 +782,12 @@
     const placed = [];
     const meets = (p, q) => p.left < q.left + q.w && q.left < p.left + p.w && p.top < q.top + q.h && q.top < p.top + p.h;
     for (const box of boxes) {
-      inside(box, width, height);
+      moveInside(box, width, height);
       for (let tries = 0; tries < placed.length; tries++) {
         const met = placed.find((q) => meets(box, q));
         if (!met) break;
         box.top = met.top + met.h + box.h <= height ? met.top + met.h : met.top - box.h;
-        inside(box, width, height);
+        moveInside(box, width, height);
       }
       placed.push(box);
     }
@@ -851,9 +851,9 @@
     return node;
   }
   // Drops what the last drawing left beyond what this one used; when the labels' texts
-  // followed, moves each label that would stand out of its picture back inside it. Drawn on
-  // the layers, the marks and labels are drawn there now (and a layer left with nothing is
-  // cleared once).
+  // followed, moves each label that would stand out of its picture back inside it, and off the
+  // labels before it. Drawn on the layers, the marks and labels are drawn there now, on the
+  // pictures in sight (and a layer left with nothing is cleared once).
   function endDrawing() {
     for (const [parent, used] of cursors) while (parent.children.length > used) parent.lastElementChild.remove();
     cursors.clear();
@@ -1250,8 +1250,8 @@
     const key = `${x0},${y0} ${shown.join(',')} ${marks.join(';')}`;
     if (lensesShown.get(canvas) === key) return;
     lensesShown.set(canvas, key);
-    // The pixels one a cell in a small picture, enlarged without smoothing, and the grid's lines
-    // laid over it: three pictures drawn where there would be a rectangle a cell.
+    // The pixels in a small picture, one pixel a cell, enlarged without smoothing, and the grid's
+    // lines laid over it: two pictures drawn where there would be a rectangle a cell.
     const pixels = lensPixels.data;
     shown.forEach((index, n) => {
       const [r, g, b] = index >= 0 ? painter.palette.subarray(3 * index, 3 * index + 3) : [0x11, 0x11, 0x11];

@@ -1,0 +1,18 @@
+import { launchBrowser, serveSite } from '/work/main/tests/platform/web/support.mjs';
+const site = await serveSite(process.argv[2]);
+const b = await launchBrowser();
+const c = await b.newContext({ viewport: { width: 800, height: 600 } });
+const p = await c.newPage();
+await p.goto(site.url + 'lab.html?angle=0&paused=1&overlay=' + (process.argv[3] || 'vertices') + '');
+await p.waitForTimeout(1000);
+const cdp = await c.newCDPSession(p);
+await cdp.send('Profiler.enable'); await cdp.send('Profiler.start');
+await p.keyboard.press(' ');
+await p.evaluate(() => { document.getElementById('speed').value='display'; document.getElementById('speed').dispatchEvent(new Event('change')); });
+await p.waitForTimeout(4000);
+const { profile } = await cdp.send('Profiler.stop');
+const self = new Map(); const byId = new Map(profile.nodes.map(n => [n.id, n]));
+const dt = profile.timeDeltas; const total = dt.reduce((a,b)=>a+b,0);
+profile.samples.forEach((id, i) => { const n = byId.get(id); const k = `${n.callFrame.functionName||'(anon)'} ${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber}`; self.set(k, (self.get(k)||0) + dt[i]); });
+console.log([...self].sort((a,b)=>b[1]-a[1]).slice(0,25).map(([k,v])=>`${(100*v/total).toFixed(1)}% ${k}`).join('\n'));
+await b.close(); site.close();
