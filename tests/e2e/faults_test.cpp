@@ -16,6 +16,7 @@
 #include "tests/support/run.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_server.h"
+#include "tests/support/quoting.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(RecordingUnavailable, EachCauseIsNamedOnOneLine) {
                                                   {"CUBES_FRAMES", "5"},
                                                   {"CUBES_RECORD", c.path}}));
         EXPECT_EQ(r.exit_status, 1) << c.path;
-        support::expect_one_line(r, "wirecube", c.path + ": ");
+        support::expect_one_line(r, "wirecube", support::shown(c.path) + ": ");
         support::expect_one_line(r, "wirecube", c.cause);
     }
     // A directory the user cannot write (root writes anywhere, so only for others).
@@ -106,7 +107,7 @@ TEST(DiskFull, TheRecordingFailsOnOneLineAndNoPartialFileStays) {
                                                {"CUBES_FRAMES", "40"},
                                                {"CUBES_RECORD", raw}}));
         EXPECT_EQ(r.exit_status, 1);
-        support::expect_one_line(r, program, raw + ": write failed: No space left on device");
+        support::expect_one_line(r, program, support::shown(raw) + ": write failed: No space left on device");
         EXPECT_TRUE(files(disk.path).empty()) << files(disk.path)[0];
         // Room for a short recording: the same disk takes it whole.
         r = run(support::launch(program, {{"CUBES_DISPLAY", "none"},

@@ -9,6 +9,7 @@
 
 #include "tests/support/in_terminal.h"
 #include "tests/support/run.h"
+#include "tests/support/quoting.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_P(Message, ShowsOutsideTextEscapedOnOneLine) {
     EXPECT_TRUE(one_clean_line(r.errors));
     std::string start = c.start;
     auto at = start.find("{d}");
-    if (at != std::string::npos) start.replace(at, 3, directory);
+    if (at != std::string::npos) start.replace(at, 3, support::shown(directory));
     EXPECT_EQ(r.errors.rfind(start, 0), 0u) << r.errors;
     EXPECT_NE(r.errors.find(shown), std::string::npos) << r.errors;
 }
@@ -109,7 +110,7 @@ TEST(ProgressLine, ShowsThePathEscaped) {
     EXPECT_EQ(support::read_text(directory + "/status"), "status 0\n");
     EXPECT_EQ(t.format("#{pane_title}"), "before") << "the terminal was retitled";
     std::string pane = t.tmux("capture-pane -p -J");
-    EXPECT_NE(pane.find("cullcube: recording " + directory + "/t\\x1b]2;retitled"),
+    EXPECT_NE(pane.find("cullcube: recording " + support::shown(directory) + "/t\\x1b]2;retitled"),
               std::string::npos)
         << pane;
     EXPECT_NE(pane.find("fake line\\x7f.raw: 20 of 20 frames"), std::string::npos) << pane;

@@ -26,6 +26,7 @@
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
 #include "tests/support/wait.h"
+#include "tests/support/quoting.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ std::string text(const std::string& path) {
 void left_alone(const support::Result& r, const std::string& directory, const std::string& path,
                 const std::vector<std::string>& listing, const std::string& cause) {
     EXPECT_EQ(r.exit_status, 1) << r.errors;
-    EXPECT_EQ(r.errors, "wirecube: " + path + ": " + cause + "\n");
+    EXPECT_EQ(r.errors, "wirecube: " + support::shown(path) + ": " + cause + "\n");
     EXPECT_EQ(text(path), "precious");
     EXPECT_EQ(files(directory), listing);
 }
@@ -487,7 +488,7 @@ TEST(Unreplaceable, AMarkedFileOrDirectoryIsLeftAloneBeforeTheRun) {
     mark(directory, "-a");
     EXPECT_EQ(r.exit_status, 1) << r.errors;
     EXPECT_EQ(r.errors,
-              "wirecube: " + fresh + ": cannot replace: its directory is marked append-only\n");
+              "wirecube: " + support::shown(fresh) + ": cannot replace: its directory is marked append-only\n");
     EXPECT_EQ(files(directory), listing);
 }
 
@@ -555,8 +556,8 @@ TEST(Unreplaceable, WhatStopsTheRenameOnlyAtTheEndLeavesTheWholeRecordingNamed) 
         EXPECT_EQ(names[2].rfind("turn.raw.", 0), 0u) << names[2];
         std::string cause = c.what == std::string("marked immutable") ? "Operation not permitted"
                                                                       : "Is a directory";
-        EXPECT_EQ(r.errors, "cullcube: " + path + ": cannot rename into place: " + cause +
-                                "; the recording is kept whole in " + kept + "\n");
+        EXPECT_EQ(r.errors, "cullcube: " + support::shown(path) + ": cannot rename into place: " + cause +
+                                "; the recording is kept whole in " + support::shown(kept) + "\n");
         auto raw = support::read_file(kept);
         EXPECT_GT(raw.size(), 0u);
         EXPECT_TRUE(support::whole_raw("cullcube", raw)) << c.what;

@@ -9,6 +9,7 @@
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
 #include "tests/support/wait.h"
+#include "tests/support/quoting.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST(Failures, ARecordingThatCannotBeCreatedStopsTheRun) {
     auto r = run(support::launch("cullcube", no_screen(raw)));
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(rows(r.errors), 1) << r.errors;
-    EXPECT_NE(r.errors.find(raw), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find(support::shown(raw)), std::string::npos) << r.errors;
 }
 
 TEST(Failures, NoMemoryForTheFrameStopsBeforeTheDisplayChanges) {

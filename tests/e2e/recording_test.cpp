@@ -21,6 +21,7 @@
 #include "tests/support/images.h"
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
+#include "tests/support/quoting.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void fails_cleanly(const support::Result& r, const std::string& program, const s
                    const std::string& cause) {
     EXPECT_EQ(r.exit_status, 1) << r.errors;
     EXPECT_EQ(rows(r.errors), 1) << r.errors;
-    EXPECT_EQ(r.errors.rfind(program + ": " + file + ": ", 0), 0u) << r.errors;
+    EXPECT_EQ(r.errors.rfind(program + ": " + support::shown(file) + ": ", 0), 0u) << r.errors;
     EXPECT_NE(r.errors.find(cause), std::string::npos) << r.errors;
 }
 
@@ -252,7 +253,7 @@ TEST(Pattern, ABadPatternIsRefusedBeforeAnythingIsWritten) {
         auto r = run(support::launch("wirecube", no_display(3, path)));
         EXPECT_EQ(r.exit_status, 2);
         EXPECT_EQ(rows(r.errors), 1) << r.errors;
-        EXPECT_NE(r.errors.find(path), std::string::npos) << r.errors;
+        EXPECT_NE(r.errors.find(support::shown(path)), std::string::npos) << r.errors;
         EXPECT_TRUE(fs::is_empty(directory));
     }
 }
@@ -400,7 +401,7 @@ TEST(Progress, AFailureIsToldOnALineOfItsOwn) {
     fs::create_symlink("/dev/full", directory + "/full.gif");
     auto t = on_terminal("wirecube", no_display(360, directory + "/full.gif"), false);
     EXPECT_EQ(t.exit_status, 1) << t.write;
-    EXPECT_NE(t.write.find("\nwirecube: " + directory +
+    EXPECT_NE(t.write.find("\nwirecube: " + support::shown(directory) +
                            "/full.gif: write failed: No space left on device\r\n"),
               std::string::npos)
         << t.write;
@@ -417,7 +418,7 @@ TEST(FailureOnTerminal, TheTerminalIsGivenBackBeforeTheCauseIsTold) {
     EXPECT_EQ(t.exit_status, 1) << t.write;
     EXPECT_TRUE(t.render_modes);
     std::size_t render = t.write.rfind("\x1b[?1049l");
-    std::size_t cause = t.write.find("cullcube: " + directory +
+    std::size_t cause = t.write.find("cullcube: " + support::shown(directory) +
                                      "/full.gif: write failed: No space left on device\r\n");
     ASSERT_NE(render, std::string::npos) << "the alternate screen was never left: " << t.write;
     ASSERT_NE(cause, std::string::npos)

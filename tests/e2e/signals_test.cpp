@@ -19,6 +19,7 @@
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
 #include "tests/support/x_server.h"
+#include "tests/support/quoting.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(TwoSignals, ASecondSignalWhileTheFirstIsPendingEndsTheProgramAtOnce) {
     // Ended by the second signal, as that signal ends a program: not killed at the time limit,
     // and the first signal did not break the write that was blocked.
     EXPECT_EQ(r.exit_status, 128 + SIGINT) << r.errors;
-    EXPECT_EQ(r.errors, "cullcube: stopped at once: the recording into " + pipe_ends.path +
+    EXPECT_EQ(r.errors, "cullcube: stopped at once: the recording into " + support::shown(pipe_ends.path) +
                             " is cut short\n");
     EXPECT_LT(r.seconds, 10);
 }
@@ -191,7 +192,7 @@ TEST(ClosedPipe, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
     auto r = run(l);
     closing.join();
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.errors, "wirecube: " + directory + "/tube.raw: write failed: Broken pipe\n");
+    EXPECT_EQ(r.errors, "wirecube: " + support::shown(directory) + "/tube.raw: write failed: Broken pipe\n");
 }
 
 // The ending signals in a real terminal, where the screen must also be given back: the

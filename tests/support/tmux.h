@@ -10,17 +10,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/quoting.h"
 #include "tests/support/wait.h"
 
 namespace support {
 
 using namespace std::chrono_literals;
-
-inline std::string quoted(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
 
 inline std::string output_of(const std::string& command) {
     std::string r;

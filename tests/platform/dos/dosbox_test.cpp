@@ -22,6 +22,7 @@
 #include "tests/support/published_palette.h"
 #include "tests/support/run.h"
 #include "tests/support/settings_oracle.h"
+#include "tests/support/quoting.h"
 
 namespace {
 
@@ -258,8 +259,9 @@ TEST_F(DosBoxTest, ACharacterOnRedirectedInputEndsTheRunAtOnce) {
 // Where main lies in the image of FAULT.EXE, linked at 0 as the image is: [first, end).
 std::pair<unsigned, unsigned> main_of_fault(const support::XServer& x) {
     std::string line =
-        support::command(x.display, std::string("nm -S --defined-only '") + CUBES_DOS_DIR +
-                                        "/fault.elf' | grep ' main$'");
+        support::command(x.display, "nm -S --defined-only " +
+                                        support::quoted(std::string(CUBES_DOS_DIR) + "/fault.elf") +
+                                        " | grep ' main$'");
     unsigned first = 0, size = 0;
     if (std::sscanf(line.c_str(), "%x %x", &first, &size) != 2) return {0, 0};
     return {first, first + size};

@@ -12,6 +12,7 @@
 #include "tests/support/needs.h"
 #include "tests/support/render.h"
 #include "tests/support/run.h"
+#include "tests/support/quoting.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST(Gif, ARunWithNoFrameWritesNoFileAndSaysSo) {
     std::string error;
     ASSERT_TRUE(e->open(directory + "/empty.gif", pc::Settings{}, error)) << error;
     EXPECT_FALSE(e->finish(error));
-    EXPECT_NE(error.find(directory + "/empty.gif: "), std::string::npos) << error;
+    EXPECT_NE(error.find(support::shown(directory) + "/empty.gif: "), std::string::npos) << error;
     EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
