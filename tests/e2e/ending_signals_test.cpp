@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "tests/support/in_terminal.h"
+#include "tests/support/quoting.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
-#include "tests/support/quoting.h"
 
 namespace {
 
@@ -108,7 +108,8 @@ TEST(Limits, TheFileSizeLimitIsAWriteFailureOnOneLine) {
         l.seconds_limit = 40;
         auto r = support::run(l);
         EXPECT_EQ(r.exit_status, 1) << name;
-        EXPECT_EQ(r.errors, "cullcube: " + support::shown(path) + ": write failed: File too large\n");
+        EXPECT_EQ(r.errors,
+                  "cullcube: " + support::shown(path) + ": write failed: File too large\n");
         EXPECT_TRUE(support::files(directory).empty()) << support::files(directory)[0];
     }
 }

@@ -12,11 +12,11 @@
 #include "tests/support/golden.h"
 #include "tests/support/needs.h"
 #include "tests/support/one_line.h"
+#include "tests/support/quoting.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_server.h"
-#include "tests/support/quoting.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ TEST(DiskFull, TheRecordingFailsOnOneLineAndNoPartialFileStays) {
                                                {"CUBES_FRAMES", "40"},
                                                {"CUBES_RECORD", raw}}));
         EXPECT_EQ(r.exit_status, 1);
-        support::expect_one_line(r, program, support::shown(raw) + ": write failed: No space left on device");
+        support::expect_one_line(r, program,
+                                 support::shown(raw) + ": write failed: No space left on device");
         EXPECT_TRUE(files(disk.path).empty()) << files(disk.path)[0];
         // Room for a short recording: the same disk takes it whole.
         r = run(support::launch(program, {{"CUBES_DISPLAY", "none"},

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "tests/support/in_terminal.h"
-#include "tests/support/run.h"
 #include "tests/support/quoting.h"
+#include "tests/support/run.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/quoting.h"
 #include "tests/support/recordings.h"
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
 #include "tests/support/wait.h"
-#include "tests/support/quoting.h"
 
 namespace {
 
@@ -487,8 +487,8 @@ TEST(Unreplaceable, AMarkedFileOrDirectoryIsLeftAloneBeforeTheRun) {
     auto r = support::run(recording(fresh));
     mark(directory, "-a");
     EXPECT_EQ(r.exit_status, 1) << r.errors;
-    EXPECT_EQ(r.errors,
-              "wirecube: " + support::shown(fresh) + ": cannot replace: its directory is marked append-only\n");
+    EXPECT_EQ(r.errors, "wirecube: " + support::shown(fresh) +
+                            ": cannot replace: its directory is marked append-only\n");
     EXPECT_EQ(files(directory), listing);
 }
 
@@ -556,7 +556,8 @@ TEST(Unreplaceable, WhatStopsTheRenameOnlyAtTheEndLeavesTheWholeRecordingNamed) 
         EXPECT_EQ(names[2].rfind("turn.raw.", 0), 0u) << names[2];
         std::string cause = c.what == std::string("marked immutable") ? "Operation not permitted"
                                                                       : "Is a directory";
-        EXPECT_EQ(r.errors, "cullcube: " + support::shown(path) + ": cannot rename into place: " + cause +
+        EXPECT_EQ(r.errors, "cullcube: " + support::shown(path) +
+                                ": cannot rename into place: " + cause +
                                 "; the recording is kept whole in " + support::shown(kept) + "\n");
         auto raw = support::read_file(kept);
         EXPECT_GT(raw.size(), 0u);

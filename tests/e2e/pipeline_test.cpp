@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "tests/support/golden.h"
+#include "tests/support/quoting.h"
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
 #include "tests/support/wait.h"
-#include "tests/support/quoting.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 
 #include "tests/support/golden.h"
 #include "tests/support/images.h"
+#include "tests/support/quoting.h"
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
-#include "tests/support/quoting.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "tests/support/golden.h"
 #include "tests/support/in_terminal.h"
 #include "tests/support/needs.h"
+#include "tests/support/quoting.h"
 #include "tests/support/run.h"
 #include "tests/support/tmux.h"
 #include "tests/support/x_server.h"
-#include "tests/support/quoting.h"
 
 namespace {
 
@@ -114,8 +114,8 @@ TEST(TwoSignals, ASecondSignalWhileTheFirstIsPendingEndsTheProgramAtOnce) {
     // Ended by the second signal, as that signal ends a program: not killed at the time limit,
     // and the first signal did not break the write that was blocked.
     EXPECT_EQ(r.exit_status, 128 + SIGINT) << r.errors;
-    EXPECT_EQ(r.errors, "cullcube: stopped at once: the recording into " + support::shown(pipe_ends.path) +
-                            " is cut short\n");
+    EXPECT_EQ(r.errors, "cullcube: stopped at once: the recording into " +
+                            support::shown(pipe_ends.path) + " is cut short\n");
     EXPECT_LT(r.seconds, 10);
 }
 
@@ -169,7 +169,7 @@ TEST(TwoSignals, TwoQuickSignalsLeaveACompleteRecordingOrSayWhatIsKept) {
             EXPECT_EQ(names[0].rfind("turn.raw.", 0), 0u) << names[0];
             EXPECT_EQ(r.errors, "facecube: stopped at once: the recording so far is kept, "
                                 "unfinished, in " +
-                                    directory + "/" + names[0] + "\n");
+                                    support::shown(directory + "/" + names[0]) + "\n");
             // Whole frames, but maybe not the last.
             auto kept = support::read_file(directory + "/" + names[0]);
             kept.resize(kept.size() / 64000 * 64000);
@@ -192,7 +192,8 @@ TEST(ClosedPipe, ARecordingPipeClosedByItsReaderEndsTheRunWithOneLine) {
     auto r = run(l);
     closing.join();
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.errors, "wirecube: " + support::shown(directory) + "/tube.raw: write failed: Broken pipe\n");
+    EXPECT_EQ(r.errors,
+              "wirecube: " + support::shown(directory) + "/tube.raw: write failed: Broken pipe\n");
 }
 
 // The ending signals in a real terminal, where the screen must also be given back: the

@@ -20,9 +20,9 @@
 #include "tests/platform/dos/frames.h"
 #include "tests/support/needs.h"
 #include "tests/support/published_palette.h"
+#include "tests/support/quoting.h"
 #include "tests/support/run.h"
 #include "tests/support/settings_oracle.h"
-#include "tests/support/quoting.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/linux/record/recorder.h"
 #include "tests/support/images.h"
 #include "tests/support/needs.h"
+#include "tests/support/quoting.h"
 #include "tests/support/render.h"
 #include "tests/support/run.h"
-#include "tests/support/quoting.h"
 
 namespace {
 
