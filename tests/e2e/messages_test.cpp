@@ -110,10 +110,10 @@ TEST(ProgressLine, ShowsThePathEscaped) {
     EXPECT_EQ(support::read_text(directory + "/status"), "status 0\n");
     EXPECT_EQ(t.format("#{pane_title}"), "before") << "the terminal was retitled";
     std::string pane = t.tmux("capture-pane -p -J");
-    EXPECT_NE(pane.find("cullcube: recording " + support::shown(directory) + "/t\\x1b]2;retitled"),
-              std::string::npos)
+    // A path too wide for the line is shortened at its start: its end, the file's name, stays.
+    EXPECT_NE(pane.find("cullcube: recording "), std::string::npos) << pane;
+    EXPECT_NE(pane.find("/progress/t" + shown + ".raw: 20 of 20 frames"), std::string::npos)
         << pane;
-    EXPECT_NE(pane.find("fake line\\x7f.raw: 20 of 20 frames"), std::string::npos) << pane;
 }
 
 } // namespace
