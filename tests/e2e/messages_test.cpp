@@ -3,6 +3,7 @@
 // nor break its one line.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -114,6 +115,35 @@ TEST(ProgressLine, ShowsThePathEscaped) {
     EXPECT_NE(pane.find("cullcube: recording "), std::string::npos) << pane;
     EXPECT_NE(pane.find("/progress/t" + shown + ".raw: 20 of 20 frames"), std::string::npos)
         << pane;
+}
+
+TEST(ProgressLine, AShortenedPathBeginsWithAWholeEscape) {
+    // Quotes, each shown as four characters: at four widths in a row, the path's kept end begins
+    // at each place in an escape, and the line shows it from the next whole one.
+    ASSERT_TRUE(support::tmux_present()) << "tmux: tools/deps.sh test";
+    std::string directory = support::temporary_directory("short");
+    std::string path = directory + "/" + std::string(12, '\'') + ".raw";
+    std::string all = support::shown(path);
+    for (int columns = 60; columns < 64; columns++) {
+        SCOPED_TRACE(columns);
+        support::Tmux t(columns, 10);
+        std::string status = directory + "/status" + std::to_string(columns);
+        t.line("CUBES_DISPLAY=none CUBES_FRAMES=20 CUBES_RECORD=" + support::quoted(path) + " " +
+               support::quoted(support::program_path("cullcube")) + "; echo status $? > " +
+               support::quoted(status));
+        ASSERT_TRUE(support::wait_until([&] { return !support::read_text(status).empty(); }));
+        std::string pane = t.tmux("capture-pane -p -J");
+        std::size_t at = pane.find("cullcube: recording ...");
+        ASSERT_NE(at, std::string::npos) << pane;
+        std::size_t from = at + std::strlen("cullcube: recording ...");
+        std::size_t end = pane.find(": 20 of 20 frames", from);
+        ASSERT_NE(end, std::string::npos) << pane;
+        std::string kept = pane.substr(from, end - from);
+        ASSERT_FALSE(kept.empty()) << pane;
+        // The end of the path as shown, from the start of an escape or of a character.
+        EXPECT_EQ(all.substr(all.size() - kept.size()), kept);
+        EXPECT_TRUE(kept[0] == '\\' || kept.rfind(".raw", 0) == 0) << kept;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // since a line that wraps is redrawn from its last row only and a new line would pile up at every
 // redraw; nothing but a carriage return and spaces moves it, so a terminal that takes no controls
 // shows it as well.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,10 +42,20 @@ void compose(const char* counts, const char* recorded) {
     line.assign(1, '\r');
     if (fixed + path.size() <= most || fixed + 4 <= most) {
         line.append(name).append(": recording ");
-        if (fixed + path.size() <= most)
+        if (fixed + path.size() <= most) {
             line.append(path);
-        else
-            line.append("...").append(path, path.size() - (most - fixed - 3), std::string::npos);
+        } else {
+            // Cut in front of an escape (\xHH), never inside one: in the path as shown, a
+            // backslash always begins one.
+            std::size_t from = path.size() - (most - fixed - 3);
+            for (std::size_t back = 1; back <= 3 && back <= from; ++back) {
+                if (path[from - back] == '\\') {
+                    from = std::min(from - back + 4, path.size());
+                    break;
+                }
+            }
+            line.append("...").append(path, from, std::string::npos);
+        }
         line.append(": ").append(counts);
     } else if (std::strlen(name) + 2 + std::strlen(counts) <= most) {
         line.append(name).append(": ").append(counts);
