@@ -1,10 +1,9 @@
 #include "platform/linux/keyboard/input_watch.h"
 
+#include "platform/linux/woken_thread.h"
+
 #include <atomic>
-#include <csignal>
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -17,11 +16,8 @@ namespace {
 enum class Input { nothing, stream, file };
 
 std::atomic<bool> waiting{false};
-// Made once and kept: a thread object still running at the exit would end the program with an
-// error, whichever way the exit comes.
-std::thread* watcher = nullptr;
-int wake_pipe[2] = {-1, -1}; // written once to end the watch
-int file_events = -1;        // inotify on a file given as standard input
+WokenThread watcher;
+int file_events = -1; // inotify on a file given as standard input
 
 bool stream_holds_data() {
     int n = 0;
@@ -54,7 +50,7 @@ void watch(int descriptor, bool (*holds_data)()) {
             waiting = true;
             return;
         }
-        pollfd p[2] = {{descriptor, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        pollfd p[2] = {{descriptor, POLLIN, 0}, {watcher.wake[0], POLLIN, 0}};
         if (poll(p, 2, -1) < 0) continue;
         if (p[1].revents) return;
         if (descriptor == file_events) {
@@ -62,7 +58,7 @@ void watch(int descriptor, bool (*holds_data)()) {
             if (read(file_events, events, sizeof events) < 0) return;
         } else if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) && !holds_data()) {
             if (!isatty(descriptor)) return;
-            pollfd w{wake_pipe[0], POLLIN, 0};
+            pollfd w{watcher.wake[0], POLLIN, 0};
             if (poll(&w, 1, 10) != 0) return;
         }
     }
@@ -89,34 +85,16 @@ void start_input_watch() {
             return;
         }
     }
-    if (pipe2(wake_pipe, O_CLOEXEC) != 0) return;
-    // The signals (those that end the run, job control's) stay with the thread that runs the
-    // frame loop.
-    sigset_t ending, previous;
-    sigfillset(&ending);
-    pthread_sigmask(SIG_BLOCK, &ending, &previous);
     if (input == Input::file)
-        watcher = new std::thread(watch, file_events, &file_holds_data);
+        watcher.start([] { watch(file_events, &file_holds_data); });
     else
-        watcher = new std::thread(watch, STDIN_FILENO, &stream_holds_data);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        watcher.start([] { watch(STDIN_FILENO, &stream_holds_data); });
 }
 
 bool input_waiting() { return waiting.load(std::memory_order_relaxed); }
 
 void stop_input_watch() {
-    if (watcher) {
-        char end = 0;
-        ssize_t ignore = write(wake_pipe[1], &end, 1);
-        (void)ignore;
-        watcher->join();
-        delete watcher;
-        watcher = nullptr;
-    }
-    for (int& fd : wake_pipe) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
+    watcher.stop();
     if (file_events >= 0) close(file_events);
     file_events = -1;
 }

@@ -10,7 +10,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -268,29 +267,10 @@ Answer ask_server(const std::vector<ServerAddress>& where, steady::time_point de
 
 void ServerWatch::start(const std::vector<ServerAddress>& s) {
     server = s;
-    if (pipe2(wake, O_CLOEXEC) != 0) return;
-    // The signals stay with the thread that runs the frame loop.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    thread = new std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    watcher.start([this] { run(); });
 }
 
-void ServerWatch::stop() {
-    if (thread) {
-        char end = 0;
-        ssize_t ignore = write(wake[1], &end, 1);
-        (void)ignore;
-        thread->join();
-        delete thread;
-        thread = nullptr;
-    }
-    for (int& fd : wake) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-}
+void ServerWatch::stop() { watcher.stop(); }
 
 void ServerWatch::enter() {
     if (depth++ == 0) since.store(steady::now().time_since_epoch().count());
@@ -315,7 +295,7 @@ void ServerWatch::run() {
         auto ask_at = std::max(begun + (signalled ? 200ms : 1000ms), next_question);
         int timeout = !in_call ? (signalled ? 100 : 1000) : milliseconds_until(ask_at);
         int heard = signalled ? -1 : ending_signal_descriptor();
-        pollfd p[2] = {{wake[0], POLLIN, 0}, {heard, POLLIN, 0}};
+        pollfd p[2] = {{watcher.wake[0], POLLIN, 0}, {heard, POLLIN, 0}};
         if (poll(p, 2, timeout) < 0 && errno != EINTR) return;
         if (p[0].revents) return;
         if (p[1].revents) signalled = true;
@@ -325,7 +305,7 @@ void ServerWatch::run() {
             now < std::max(begun + (signalled ? 200ms : 1000ms), next_question))
             continue;
         Answer a = ask_server(server, now + (signalled ? signal_grace : connect_bound),
-                              signal_grace, wake[0]);
+                              signal_grace, watcher.wake[0]);
         if (a == Answer::stopped) return;
         if (a == Answer::interrupted) signalled = true;
         if (a == Answer::answered) {

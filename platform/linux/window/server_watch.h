@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <sys/socket.h>
-#include <thread>
 #include <vector>
+
+#include "platform/linux/woken_thread.h"
 
 namespace pc::window {
 
@@ -76,9 +77,8 @@ class ServerWatch {
     int depth = 0;
     std::atomic<std::int64_t> since{0}; // when the outermost call in progress began; 0: none
     std::atomic<bool> cut{false};
-    int wake[2] = {-1, -1};
     // Left to the end of the process when the run ends inside a call: never joined then.
-    std::thread* thread = nullptr;
+    WokenThread watcher;
 };
 
 // One call into the display server, watched.
