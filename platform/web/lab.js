@@ -211,6 +211,22 @@
     return overlays.get(angle);
   }
 
+  // The steps at an angle, and a pixel's history there, kept for the last asked: stepping and
+  // walking ask again at every write.
+  function lastOf(work) {
+    let key = null, value = null;
+    return (...args) => {
+      const asked = args.join(',');
+      if (asked !== key) {
+        key = asked;
+        value = work(...args);
+      }
+      return value;
+    };
+  }
+  const stepsAt = lastOf((angle) => painter.steps(angle));
+  const historyAt = lastOf((angle, x, y) => painter.history(angle, x, y));
+
   function paint() {
     const stepping = view.step !== null;
     for (const program of programs) {
@@ -219,7 +235,7 @@
         : painter.paint(canvas, program, view.angle);
     }
     numbers = view.overlays.size ? overlayAt(view.angle) : null;
-    steps = stepping || view.pixel ? painter.steps(view.angle) : null;
+    steps = stepping || view.pixel ? stepsAt(view.angle) : null;
     // While the cube turns faster than anyone reads a number, the numbers beside the slider and
     // on the vertices follow a few times a second; the pictures and the marks, every frame.
     const now = performance.now();
@@ -337,7 +353,7 @@
   // programs' faces, one write along an edge. A step's last write leads to the next step.
   function pixelBy(d, pace = 'pixel') {
     if (view.step === null) return showStep(d < 0 ? lastStep - 1 : 0, 0);
-    if (!steps) steps = painter.steps(view.angle);
+    if (!steps) steps = stepsAt(view.angle);
     let k = view.step, n = view.pixels;
     if (d < 0) {
       if (n > 0) return showStep(k, Math.min(n, mostWrites(k)) - 1);
@@ -438,7 +454,7 @@
 
   // Every write to the chosen pixel, program by program; each entry shows the frame after it.
   function drawHistory() {
-    const history = view.pixel ? painter.history(view.angle, view.pixel.x, view.pixel.y) : null;
+    const history = view.pixel ? historyAt(view.angle, view.pixel.x, view.pixel.y) : null;
     programs.forEach((program, p) => {
       const box = figures[program].history;
       box.hidden = !history;
