@@ -538,8 +538,9 @@ void order_rows(Step& step) {
 std::vector<std::uint16_t> written_alone(Program program, int k) {
     draw_steps(program, [k](int s) { return s == k; });
     std::vector<std::uint16_t> written;
-    for (int i = 0; i < cubes::taille_ecran; ++i)
-        if (cubes::virtuel[i]) written.push_back(std::uint16_t(i));
+    each_pixel_unlike(blank, [&](int x, int y, std::uint8_t) {
+        written.push_back(std::uint16_t(y * cubes::largeur_ecran + x));
+    });
     return written;
 }
 
@@ -573,8 +574,9 @@ void work_out_steps(int angle) {
             if (program == cullcube && cubes::coins_de_face(&solid, std::int16_t(k), corners)) {
                 step.normal = cubes::cullcube::normale(corners);
                 step.draws = cubes::cullcube::face_vers_oeil(corners);
-                // What the culled face would have covered: the pixels facecube fills for it.
-                if (!step.draws) step.covers = written_alone(facecube, k);
+                // What the culled face would have covered: the pixels facecube fills for it,
+                // its step worked out already.
+                if (!step.draws) step.covers = steps.of[facecube][std::size_t(k)].writes;
             }
         }
     }
@@ -733,6 +735,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* lab_step_frame(int program, int angle, 
     if (!lab::valid(program, angle) || step < 0 || pixels < 0) return nullptr;
     lab::prepare();
     lab::work_out_steps(angle);
+    // The steps may have been kept from before, the cube placed at another angle since.
+    lab::place(std::int16_t(angle));
     lab::draw_steps(lab::Program(program), [step](int s) { return s < step; });
     const std::vector<lab::Step>& list = lab::steps.of[program];
     if (step < int(list.size())) {

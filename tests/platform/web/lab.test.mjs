@@ -498,6 +498,25 @@ describe('steps', { concurrency: true }, () => {
     await close();
   });
 
+  // The module keeps the steps it worked out at an angle: a frame drawn at another angle in
+  // between changes nothing in the next stepped frame at the first.
+  test('a stepped frame is drawn at its own angle, whatever angle the module drew before', async () => {
+    const { page, errors, close } = await labPage(`${site.url}lab.html?angle=30&paused=1`);
+    await shownAngle(page, 30, 'paused');
+    await page.evaluate(async () => {
+      const painter = await cubesFrames.load();
+      for (const program of ['wirecube', 'facecube', 'cullcube']) {
+        const canvas = document.getElementById(program);
+        painter.paintStep(canvas, program, 30, 13, 0);
+        painter.paint(canvas, program, 100);
+        painter.paintStep(canvas, program, 30, 13, 0);
+      }
+    });
+    await assertFrames(page, 30, 'after the last step, drawn after the frame at 100°');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   // Four tabs share the turn; a step past every loop's end is each program's whole frame.
   for (let t = 0; t < 4; t++) {
     test(`after the last step the pictures are the golden frames, at A = ${t}, ${t + 4}, ...`, async () => {
