@@ -26,7 +26,7 @@ std::string named(const std::string& measure) {
 } // namespace
 
 void section(const std::string& title) {
-    rows.push_back({true, {"**" + title + "**", "", "", "", "", ""}});
+    rows.push_back({true, {"**" + title + "**"}});
     section_name = title.substr(0, title.find(':'));
 }
 
@@ -102,11 +102,12 @@ void print_table(const std::vector<std::string>& headers, const std::vector<Row>
     for (const auto& r : body)
         if (!r.title)
             for (std::size_t c = 0; c < widths.size(); c++)
-                widths[c] = std::max(widths[c], r.cases[c].size());
+                widths[c] = std::max(widths[c], c < r.cases.size() ? r.cases[c].size() : 0);
+    // A row with fewer cells than the table has columns is padded with empty ones.
     auto add_row = [&](const std::vector<std::string>& cases) {
         std::string s = "|";
         for (std::size_t c = 0; c < widths.size(); c++) {
-            std::string t = cases[c];
+            std::string t = c < cases.size() ? cases[c] : std::string();
             t.resize(std::max(t.size(), widths[c]), ' ');
             s += " " + t + " |";
         }

@@ -288,22 +288,22 @@ void ServerWatch::run() {
     using namespace std::chrono_literals;
     bool signalled = false;
     steady::time_point next_question{};
+    // When a call begun then is asked about.
+    auto ask_at = [&](steady::time_point begun) {
+        return std::max(begun + (signalled ? 200ms : 1000ms), next_question);
+    };
     for (;;) {
         auto begun = steady::time_point(steady::duration(since.load()));
         bool in_call = begun.time_since_epoch().count() != 0;
-        auto now = steady::now();
-        auto ask_at = std::max(begun + (signalled ? 200ms : 1000ms), next_question);
-        int timeout = !in_call ? (signalled ? 100 : 1000) : milliseconds_until(ask_at);
+        int timeout = !in_call ? (signalled ? 100 : 1000) : milliseconds_until(ask_at(begun));
         int heard = signalled ? -1 : ending_signal_descriptor();
         pollfd p[2] = {{watcher.wake[0], POLLIN, 0}, {heard, POLLIN, 0}};
         if (poll(p, 2, timeout) < 0 && errno != EINTR) return;
         if (p[0].revents) return;
         if (p[1].revents) signalled = true;
         begun = steady::time_point(steady::duration(since.load()));
-        now = steady::now();
-        if (begun.time_since_epoch().count() == 0 ||
-            now < std::max(begun + (signalled ? 200ms : 1000ms), next_question))
-            continue;
+        auto now = steady::now();
+        if (begun.time_since_epoch().count() == 0 || now < ask_at(begun)) continue;
         Answer a = ask_server(server, now + (signalled ? signal_grace : connect_bound),
                               signal_grace, watcher.wake[0]);
         if (a == Answer::stopped) return;
