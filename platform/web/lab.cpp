@@ -281,6 +281,17 @@ void write_vertices(Json& j) {
     j.close(']');
 }
 
+// The line walk from (x1, y1) to (x2, y2) writes one pixel a step along its longer axis (along y
+// on a tie): how many steps from the first end a pixel it wrote is.
+struct Walk {
+    bool along_x;
+    int way, x1, y1;
+    Walk(int x1_, int y1_, int x2, int y2)
+        : along_x(std::abs(x2 - x1_) > std::abs(y2 - y1_)),
+          way(along_x ? (x2 < x1_ ? -1 : 1) : (y2 < y1_ ? -1 : 1)), x1(x1_), y1(y1_) {}
+    int along(int x, int y) const { return (along_x ? x - x1 : y - y1) * way; }
+};
+
 // Each of wirecube's edges drawn alone by line(), in the order dessine_objet draws them. The
 // walk writes one pixel per step along the axis it is longer on, so the pixels it wrote, taken
 // along that axis from the edge's first end, are its steps in order.
@@ -306,10 +317,9 @@ void write_edges(Json& j) {
         else
             each_pixel_unlike(blank, keep);
         for (const cubes::_2D& p : pixels) cubes::virtuel[p.y * cubes::largeur_ecran + p.x] = 0;
-        const bool along_x = std::abs(to.x - from.x) > std::abs(to.y - from.y);
-        const int way = along_x ? (to.x < from.x ? -1 : 1) : (to.y < from.y ? -1 : 1);
+        const Walk walk(from.x, from.y, to.x, to.y);
         std::sort(pixels.begin(), pixels.end(), [&](const cubes::_2D& p, const cubes::_2D& q) {
-            return (along_x ? p.x - q.x : p.y - q.y) * way < 0;
+            return walk.along(p.x, p.y) < walk.along(q.x, q.y);
         });
         j.open('{');
         j.key("wire");
@@ -322,7 +332,7 @@ void write_edges(Json& j) {
         j.key("to");
         j.number(long(solid_number(b)));
         j.key("axis");
-        j.word(along_x ? "x" : "y");
+        j.word(walk.along_x ? "x" : "y");
         j.key("pixels");
         j.open('[');
         for (const cubes::_2D& p : pixels) j.point(p);
@@ -501,10 +511,10 @@ int step_count(Program program) { return program == wirecube ? wire.nbligne : so
 // zero; along y it starts at 0, gains xdiff and gives back ydiff as the column changes.
 void order_walk(Step& step, int x1, int y1, int x2, int y2) {
     const int xdiff = std::abs(x2 - x1), ydiff = std::abs(y2 - y1);
-    const bool along_x = xdiff > ydiff;
-    const int way = along_x ? (x2 < x1 ? -1 : 1) : (y2 < y1 ? -1 : 1);
+    const Walk walk(x1, y1, x2, y2);
+    const bool along_x = walk.along_x;
     auto along = [&](std::uint16_t at) {
-        return (along_x ? at % cubes::largeur_ecran - x1 : at / cubes::largeur_ecran - y1) * way;
+        return walk.along(at % cubes::largeur_ecran, at / cubes::largeur_ecran);
     };
     std::sort(step.writes.begin(), step.writes.end(),
               [&](std::uint16_t a, std::uint16_t b) { return along(a) < along(b); });
